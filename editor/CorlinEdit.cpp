@@ -1,0 +1,48 @@
+#include "CorlinEdit.h"
+
+#include "VendorTags.h"
+#include "aeffguieditor.h"
+
+#include <cstring>
+
+CorlinEdit::CorlinEdit(audioMasterCallback audioMaster) : Corlin(audioMaster)
+{
+}
+
+CorlinEdit::~CorlinEdit() = default;
+
+void CorlinEdit::setParameter(VstInt32 index, float value)
+{
+    Corlin::setParameter(index, value);
+    if (editor)
+        static_cast<AEffGUIEditor*>(editor)->setParameter(index, value);
+}
+
+VstInt32 CorlinEdit::getNumMidiInputChannels()
+{
+    return 0;
+}
+
+bool CorlinEdit::getEffectName(char* name)
+{
+    std::strcpy(name, kEffectName);
+    return true;
+}
+
+bool CorlinEdit::getProductString(char* text)
+{
+    std::strcpy(text, kEffectName);
+    return true;
+}
+
+VstInt32 CorlinEdit::getVendorVersion()
+{
+    return 1006;
+}
+
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
+{
+    CorlinEdit* effect = new CorlinEdit(audioMaster);
+    effect->resume();
+    return effect;
+}
