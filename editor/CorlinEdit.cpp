@@ -1,9 +1,6 @@
 #include "CorlinEdit.h"
 
-#include "VendorTags.h"
 #include "aeffguieditor.h"
-
-#include <cstring>
 
 CorlinEdit::CorlinEdit(audioMasterCallback audioMaster) : Corlin(audioMaster)
 {
@@ -25,14 +22,12 @@ VstInt32 CorlinEdit::getNumMidiInputChannels()
 
 bool CorlinEdit::getEffectName(char* name)
 {
-    std::strcpy(name, kEffectName);
-    return true;
+    return Corlin::getEffectName(name);
 }
 
 bool CorlinEdit::getProductString(char* text)
 {
-    std::strcpy(text, kEffectName);
-    return true;
+    return Corlin::getProductString(text);
 }
 
 VstInt32 CorlinEdit::getVendorVersion()
