@@ -40,7 +40,8 @@ public:
     {
         return precision == kVstProcessPrecision32;
     }
-    virtual VstInt32 getTailSize() { return 0; }
+    // Samples of tail after the input stops; 1 means "no tail" to a VST 2.4 host.
+    virtual VstInt32 getGetTailSize() { return 1; }
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
 

@@ -44,6 +44,7 @@ TEST(Dispatcher, OpcodesReachTheEffect)
     EXPECT_EQ(dispatch(a, effCanDo, 0, 0, canDo), 1);
     EXPECT_EQ(dispatch(a, effProcessEvents), -1);
     EXPECT_EQ(dispatch(a, effGetVstVersion), 2400);
+    EXPECT_EQ(dispatch(a, effGetTailSize), 1);
     EXPECT_EQ(dispatch(a, effEditOpen), 0) << "no editor";
 
     dispatch(a, effSetSampleRate, 0, 0, nullptr, 96000.f);
