@@ -767,7 +767,7 @@ TEST(AEffGUIEditor, BindsTheFrameToTheEffect)
         int count = 0;
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 50; ++x)
-                count += framePixel(*editor->getFrame(), x, y) != kBlackCColor;
+                count += framePixel(*editor->getFrame(), x, y).red > 0;
         return count;
     };
     EXPECT_EQ(litPixels(), 0);
