@@ -163,6 +163,12 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
     {
         RunLoop::get().removeEventHandler(this);
         RunLoop::get().removeTimer(this);
+        // Lets cairo drop what it keeps for this display before the display goes.
+        if (device)
+        {
+            cairo_device_finish(device);
+            cairo_device_destroy(device);
+        }
         XCloseDisplay(display);
         instance = nullptr;
         delete this;
@@ -202,6 +208,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
     }
 
     Display* display;
+    cairo_device_t* device = nullptr;
     std::vector<X11Window*> windows;
     int users = 0;
     bool dispatching = false;
@@ -237,7 +244,25 @@ std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent
         }
     }
     std::unique_ptr<X11Window> result(new X11Window(connection, frame, window));
-    result->surface = cairo_xlib_surface_create(display, window, attributes.visual, width, height);
+    // The frame draws into a 32-bit image in memory; on the usual true-colour visuals
+    // its pixels go to the window as they are, otherwise cairo converts them.
+    const Visual* v = attributes.visual;
+    const bool direct = (attributes.depth == 24 || attributes.depth == 32) &&
+                        v->red_mask == 0xff0000 && v->green_mask == 0xff00 &&
+                        v->blue_mask == 0xff && ImageByteOrder(display) == LSBFirst;
+    if (direct)
+    {
+        result->gc = XCreateGC(display, window, 0, nullptr);
+        result->visual = attributes.visual;
+        result->depth = attributes.depth;
+    }
+    else
+    {
+        result->surface =
+            cairo_xlib_surface_create(display, window, attributes.visual, width, height);
+        if (!connection->device)
+            connection->device = cairo_device_reference(cairo_surface_get_device(result->surface));
+    }
     XMapWindow(display, window);
     XFlush(display);
     connection->windows.push_back(result.get());
@@ -253,7 +278,10 @@ X11Window::~X11Window()
 {
     auto& list = connection->windows;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    cairo_surface_destroy(surface);
+    if (surface)
+        cairo_surface_destroy(surface);
+    if (gc)
+        XFreeGC(connection->display, static_cast<GC>(gc));
     XDestroyWindow(connection->display, window);
     XFlush(connection->display);
     connection->release();
@@ -261,6 +289,30 @@ X11Window::~X11Window()
 
 void X11Window::present(cairo_surface_t* picture, const CRect& region)
 {
+    if (gc)
+    {
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        const int x = std::max(0, static_cast<int>(std::floor(region.left)));
+        const int y = std::max(0, static_cast<int>(std::floor(region.top)));
+        const int w = std::min(width, static_cast<int>(std::ceil(region.right))) - x;
+        const int h = std::min(height, static_cast<int>(std::ceil(region.bottom))) - y;
+        if (w <= 0 || h <= 0)
+            return;
+        XImage* image = XCreateImage(connection->display, static_cast<Visual*>(visual),
+                                     static_cast<unsigned>(depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(picture)),
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                     cairo_image_surface_get_stride(picture));
+        if (!image)
+            return;
+        XPutImage(connection->display, window, static_cast<GC>(gc), image, x, y, x, y,
+                  static_cast<unsigned>(w), static_cast<unsigned>(h));
+        image->data = nullptr; // the picture's memory stays the frame's
+        XDestroyImage(image);
+        XFlush(connection->display);
+        return;
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_rectangle(cr, region.left, region.top, region.getWidth(), region.getHeight());
     cairo_clip(cr);

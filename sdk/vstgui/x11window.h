@@ -34,7 +34,10 @@ private:
     Connection* connection;
     CFrame* frame;
     unsigned long window;
-    cairo_surface_t* surface = nullptr;
+    cairo_surface_t* surface = nullptr; // only for visuals that need converting
+    void* gc = nullptr;
+    void* visual = nullptr;
+    int depth = 0;
     unsigned long lastPressTime = 0;
     unsigned int lastPressButton = 0;
     CPoint lastPressPoint;
