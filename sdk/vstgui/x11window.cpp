@@ -327,6 +327,16 @@ void X11Window::present(cairo_surface_t* picture, const CRect& region)
 void X11Window::handleEvent(void* data)
 {
     XEvent& event = *static_cast<XEvent*>(data);
+    // A handler may release the frame (and with it this window): keep it until the end.
+    CFrame* const target = frame;
+    target->remember();
+    translate(&event);
+    target->forget();
+}
+
+void X11Window::translate(void* data)
+{
+    XEvent& event = *static_cast<XEvent*>(data);
     switch (event.type)
     {
     case Expose:

@@ -29,6 +29,7 @@ public:
     void handleEvent(void* event);
 
 private:
+    void translate(void* event);
     X11Window(Connection* connection, CFrame* frame, unsigned long window);
 
     Connection* connection;

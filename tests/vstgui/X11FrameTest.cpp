@@ -187,6 +187,54 @@ TEST_F(X11FrameTest, WheelAndKeysFromTheServerReachTheKnob)
                                              "begin 0", "value", "end 0"}));
 }
 
+// Records the buttons and modifiers of each press.
+struct PressProbe : CView
+{
+    explicit PressProbe(const CRect& r) : CView(r) {}
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState& buttons) override
+    {
+        presses.push_back(buttons());
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
+    std::vector<int32_t> presses;
+};
+
+TEST_F(X11FrameTest, ButtonsModifiersAndDoubleClicks)
+{
+    frame = new CFrame(CRect(0, 0, 100, 100), reinterpret_cast<void*>(parent), &editor);
+    auto* probe = new PressProbe(CRect(0, 0, 100, 100));
+    frame->addView(probe);
+    pumpUntil([] { return false; }, 100);
+    moveTo(rootPoint(50, 50));
+    auto click = [&](unsigned int button) {
+        XTestFakeButtonEvent(display, button, True, 0);
+        XTestFakeButtonEvent(display, button, False, 0);
+    };
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, 0);
+    };
+    click(2);
+    click(3);
+    key(XK_Shift_L, true);
+    click(1);
+    key(XK_Shift_L, false);
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    click(3);
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return probe->presses.size() == 4; }));
+    // Two quick presses of the left button: the second one is a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click(1);
+    click(1);
+    ASSERT_TRUE(pumpUntil([&] { return probe->presses.size() == 6; }));
+    EXPECT_EQ(probe->presses, (std::vector<int32_t>{kMButton, kRButton, kLButton | kShift,
+                                                    kRButton | kControl | kAlt, kLButton,
+                                                    kLButton | kDoubleClick}));
+}
+
 TEST_F(X11FrameTest, ClosingTheFrameTakesItsWindowOut)
 {
     openFrameWithKnob(0.5f);
