@@ -144,13 +144,18 @@ void CAnimKnob::draw(CDrawContext* context)
     if (CBitmap* bitmap = getDrawBackground())
     {
         CPoint where(0, 0);
-        const auto frameHeight = static_cast<int32_t>(heightOfOneImage);
-        if (value >= 0.f && frameHeight > 0)
+        // Heights and offsets beyond 32 bits cannot be whole frame numbers: show frame 0.
+        constexpr double kLimit = 2147483648.;
+        if (value >= 0.f && heightOfOneImage >= 1. && heightOfOneImage < kLimit)
         {
+            const auto frameHeight = static_cast<int32_t>(heightOfOneImage);
             const CCoord strip = heightOfOneImage * (getNumSubPixmaps() - 1);
             const double y = std::floor((inverseBitmap ? 1. - value : double(value)) * strip);
-            const auto whole = static_cast<int32_t>(y);
-            where.y = whole - whole % frameHeight;
+            if (y > -kLimit && y < kLimit)
+            {
+                const auto whole = static_cast<int32_t>(y);
+                where.y = whole - whole % frameHeight;
+            }
         }
         bitmap->draw(context, size, where);
     }
