@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   juce-modules-source libconcurrentqueue-dev
-  libcairo2-dev libx11-dev libxtst-dev
+  libcairo2-dev libx11-dev libxtst-dev fonts-dejavu-core
   xvfb xauth x11-apps
 )
 

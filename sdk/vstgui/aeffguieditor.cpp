@@ -1,5 +1,7 @@
 #include "aeffguieditor.h"
 
+#include "cframe.h"
+
 AEffGUIEditor::AEffGUIEditor(void* effect) : AEffEditor(static_cast<AudioEffect*>(effect))
 {
     if (this->effect)
@@ -7,3 +9,60 @@ AEffGUIEditor::AEffGUIEditor(void* effect) : AEffEditor(static_cast<AudioEffect*
 }
 
 AEffGUIEditor::~AEffGUIEditor() = default;
+
+bool AEffGUIEditor::getRect(ERect** ppRect)
+{
+    if (!ppRect)
+        return false;
+    *ppRect = &rect;
+    return true;
+}
+
+bool AEffGUIEditor::open(void* ptr)
+{
+    return AEffEditor::open(ptr);
+}
+
+void AEffGUIEditor::close()
+{
+    AEffEditor::close();
+}
+
+void AEffGUIEditor::idle()
+{
+    if (inIdleStuff)
+        return;
+    AEffEditor::idle();
+    if (frame)
+        frame->idle();
+}
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode)
+{
+    return frame ? frame->onKeyDown(keyCode) > 0 : false;
+}
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode)
+{
+    return frame ? frame->onKeyUp(keyCode) > 0 : false;
+}
+
+void AEffGUIEditor::beginEdit(int32_t index)
+{
+    if (effect)
+        effect->beginEdit(index);
+}
+
+void AEffGUIEditor::endEdit(int32_t index)
+{
+    if (effect)
+        effect->endEdit(index);
+}
+
+void AEffGUIEditor::doIdleStuff()
+{
+    inIdleStuff = true;
+    if (effect)
+        effect->masterIdle();
+    inIdleStuff = false;
+}

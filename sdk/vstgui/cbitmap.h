@@ -1,0 +1,52 @@
+// Bitmaps loaded by resource number from the bundle's resource folder.
+#pragma once
+
+#include "cgeometry.h"
+#include "vstguibase.h"
+
+#include <string>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace VSTGUI {
+
+class CDrawContext;
+
+struct CResourceDescription
+{
+    explicit CResourceDescription(int32_t id) : id(id) {}
+    int32_t id;
+};
+
+// Where bitmaps are looked for: `Contents/Resources` of the bundle that holds the
+// loaded library, unless a directory has been set (tests point it at their own files).
+std::string getResourceDirectory();
+void setResourceDirectory(const std::string& directory);
+// The file for a resource: "bmp%05d" plus the first of .png, .bmp, .jpg, .pict that
+// exists; empty when there is none.
+std::string findResourceFile(int32_t id);
+
+// A bitmap that is missing or cannot be decoded is empty: 0 by 0, and draws nothing.
+// Only PNG files are decoded.
+class CBitmap : public CBaseObject
+{
+public:
+    explicit CBitmap(const CResourceDescription& desc);
+    ~CBitmap() override;
+
+    CCoord getWidth() const { return width; }
+    CCoord getHeight() const { return height; }
+    const CResourceDescription& getResourceDescription() const { return resource; }
+
+    // Draws the part of the bitmap that starts at `offset` into `dest`, clipped to it.
+    void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = CPoint(0, 0),
+              float alpha = 1.f);
+
+private:
+    CResourceDescription resource;
+    cairo_surface_t* surface = nullptr;
+    CCoord width = 0;
+    CCoord height = 0;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,35 @@
+// A periodic timer on the main thread's run loop that notifies a target object.
+#pragma once
+
+#include "runloop.h"
+#include "vstguibase.h"
+
+namespace VSTGUI {
+
+class CVSTGUITimer : public CBaseObject, private ITimerCallback
+{
+public:
+    // The target is not owned; it receives notify(timer, kMsgTimer) at each firing.
+    CVSTGUITimer(CBaseObject* timerObject, uint32_t fireTime = 100, bool doStart = false);
+    // A timer that still runs stops when its last reference goes.
+    ~CVSTGUITimer() override;
+
+    bool start();
+    bool stop();
+    // A running timer restarts with the new period.
+    bool setFireTime(uint32_t newFireTime);
+    uint32_t getFireTime() const { return fireTime; }
+    bool isRunning() const { return running; }
+
+    // Compared by address: only this pointer means "timer fired".
+    static const IdStringPtr kMsgTimer;
+
+private:
+    void onTimer() override;
+
+    CBaseObject* timerObject;
+    uint32_t fireTime;
+    bool running = false;
+};
+
+} // namespace VSTGUI

@@ -1,0 +1,20 @@
+// The GUI kit in one include.
+#pragma once
+
+#include "aeffguieditor.h"
+#include "cbitmap.h"
+#include "cbuttons.h"
+#include "cbuttonstate.h"
+#include "ccolor.h"
+#include "ccontrol.h"
+#include "cdrawcontext.h"
+#include "cframe.h"
+#include "cgeometry.h"
+#include "cknob.h"
+#include "ctextlabel.h"
+#include "cview.h"
+#include "cvstguitimer.h"
+#include "icontrollistener.h"
+#include "runloop.h"
+#include "vstguibase.h"
+#include "vstguieditorinterface.h"

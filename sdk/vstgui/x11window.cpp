@@ -1,0 +1,421 @@
+#include "x11window.h"
+
+#include "cframe.h"
+#include "runloop.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace VSTGUI {
+
+namespace {
+
+bool gErrorTrapped = false;
+
+int trapError(Display*, XErrorEvent*)
+{
+    gErrorTrapped = true;
+    return 0;
+}
+
+// Catches the X errors of a few requests instead of letting Xlib end the process.
+class ErrorTrap
+{
+public:
+    explicit ErrorTrap(Display* display) : display(display)
+    {
+        XSync(display, False);
+        gErrorTrapped = false;
+        previous = XSetErrorHandler(trapError);
+    }
+    ~ErrorTrap() { XSetErrorHandler(previous); }
+    bool failed()
+    {
+        XSync(display, False);
+        return gErrorTrapped;
+    }
+
+private:
+    Display* display;
+    int (*previous)(Display*, XErrorEvent*);
+};
+
+constexpr unsigned long kDoubleClickTime = 400; // ms
+constexpr double kDoubleClickDistance = 4;      // pixels
+
+int32_t modifierBits(unsigned int state)
+{
+    int32_t bits = 0;
+    if (state & ShiftMask)
+        bits |= kShift;
+    if (state & ControlMask)
+        bits |= kControl;
+    if (state & Mod1Mask)
+        bits |= kAlt;
+    return bits;
+}
+
+int32_t heldButtons(unsigned int state)
+{
+    int32_t bits = 0;
+    if (state & Button1Mask)
+        bits |= kLButton;
+    if (state & Button2Mask)
+        bits |= kMButton;
+    if (state & Button3Mask)
+        bits |= kRButton;
+    return bits;
+}
+
+int32_t buttonBit(unsigned int button)
+{
+    switch (button)
+    {
+    case Button1: return kLButton;
+    case Button2: return kMButton;
+    case Button3: return kRButton;
+    case 8: return kButton4;
+    case 9: return kButton5;
+    default: return 0;
+    }
+}
+
+VstKeyCode translateKey(XKeyEvent& event)
+{
+    VstKeyCode code{0, 0, 0};
+    char text[8] = {};
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(&event, text, sizeof(text) - 1, &keysym, nullptr);
+    struct Entry
+    {
+        KeySym sym;
+        unsigned char virt;
+    };
+    static const Entry table[] = {
+        {XK_BackSpace, VKEY_BACK},  {XK_Tab, VKEY_TAB},         {XK_Return, VKEY_RETURN},
+        {XK_Pause, VKEY_PAUSE},     {XK_Escape, VKEY_ESCAPE},   {XK_space, VKEY_SPACE},
+        {XK_End, VKEY_END},         {XK_Home, VKEY_HOME},       {XK_Left, VKEY_LEFT},
+        {XK_Up, VKEY_UP},           {XK_Right, VKEY_RIGHT},     {XK_Down, VKEY_DOWN},
+        {XK_Page_Up, VKEY_PAGEUP},  {XK_Page_Down, VKEY_PAGEDOWN}, {XK_KP_Enter, VKEY_ENTER},
+        {XK_Insert, VKEY_INSERT},   {XK_Delete, VKEY_DELETE},   {XK_Help, VKEY_HELP},
+        {XK_KP_Left, VKEY_LEFT},    {XK_KP_Up, VKEY_UP},        {XK_KP_Right, VKEY_RIGHT},
+        {XK_KP_Down, VKEY_DOWN},    {XK_F1, VKEY_F1},           {XK_F2, VKEY_F2},
+        {XK_F3, VKEY_F3},           {XK_F4, VKEY_F4},           {XK_F5, VKEY_F5},
+        {XK_F6, VKEY_F6},           {XK_F7, VKEY_F7},           {XK_F8, VKEY_F8},
+        {XK_F9, VKEY_F9},           {XK_F10, VKEY_F10},         {XK_F11, VKEY_F11},
+        {XK_F12, VKEY_F12},         {XK_Shift_L, VKEY_SHIFT},   {XK_Shift_R, VKEY_SHIFT},
+        {XK_Control_L, VKEY_CONTROL}, {XK_Control_R, VKEY_CONTROL}, {XK_Alt_L, VKEY_ALT},
+        {XK_Alt_R, VKEY_ALT},
+    };
+    for (const auto& entry : table)
+        if (entry.sym == keysym)
+            code.virt = entry.virt;
+    if (code.virt == 0 && length == 1)
+        code.character = static_cast<unsigned char>(text[0]);
+    if (event.state & ShiftMask)
+        code.modifier |= MODIFIER_SHIFT;
+    if (event.state & Mod1Mask)
+        code.modifier |= MODIFIER_ALTERNATE;
+    if (event.state & ControlMask)
+        code.modifier |= MODIFIER_COMMAND;
+    return code;
+}
+
+} // namespace
+
+// One X connection for all frames of the process, read on the main thread's run loop:
+// when its descriptor is readable, and on a short timer, since Xlib may already hold
+// events that the descriptor no longer shows.
+struct X11Window::Connection : IEventCallback, ITimerCallback
+{
+    static Connection* instance;
+
+    static Connection* acquire()
+    {
+        if (!instance)
+        {
+            Display* display = XOpenDisplay(nullptr);
+            if (!display)
+                return nullptr;
+            instance = new Connection(display);
+        }
+        ++instance->users;
+        return instance;
+    }
+
+    void release()
+    {
+        if (--users > 0)
+            return;
+        if (dispatching)
+            return; // closed when the dispatch ends
+        close();
+    }
+
+    void close()
+    {
+        RunLoop::get().removeEventHandler(this);
+        RunLoop::get().removeTimer(this);
+        // Lets cairo drop what it keeps for this display before the display goes.
+        if (device)
+        {
+            cairo_device_finish(device);
+            cairo_device_destroy(device);
+        }
+        XCloseDisplay(display);
+        instance = nullptr;
+        delete this;
+    }
+
+    void onEvent() override { dispatch(); }
+    void onTimer() override { dispatch(); }
+
+    void dispatch()
+    {
+        if (dispatching)
+            return;
+        dispatching = true;
+        while (users > 0 && XPending(display) > 0)
+        {
+            XEvent event;
+            XNextEvent(display, &event);
+            auto it = std::find_if(windows.begin(), windows.end(), [&event](X11Window* w) {
+                return w->window == event.xany.window;
+            });
+            if (it != windows.end())
+                (*it)->handleEvent(&event);
+        }
+        const std::vector<X11Window*> current = windows;
+        for (X11Window* w : current)
+            if (std::find(windows.begin(), windows.end(), w) != windows.end())
+                w->frame->paintPending();
+        dispatching = false;
+        if (users == 0)
+            close();
+    }
+
+    explicit Connection(Display* display) : display(display)
+    {
+        RunLoop::get().addEventHandler(this, ConnectionNumber(display));
+        RunLoop::get().addTimer(this, 10);
+    }
+
+    Display* display;
+    cairo_device_t* device = nullptr;
+    std::vector<X11Window*> windows;
+    int users = 0;
+    bool dispatching = false;
+};
+
+X11Window::Connection* X11Window::Connection::instance = nullptr;
+
+std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent, int width,
+                                             int height)
+{
+    Connection* connection = Connection::acquire();
+    if (!connection)
+        return nullptr;
+    Display* display = connection->display;
+    Window window = 0;
+    XWindowAttributes attributes{};
+    {
+        ErrorTrap trap(display);
+        XSetWindowAttributes set{};
+        set.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                         KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+        set.background_pixel = BlackPixel(display, DefaultScreen(display));
+        window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWEventMask | CWBackPixel, &set);
+        if (trap.failed() || !XGetWindowAttributes(display, window, &attributes) || trap.failed())
+        {
+            if (window)
+                XDestroyWindow(display, window);
+            trap.failed();
+            connection->release();
+            return nullptr;
+        }
+    }
+    std::unique_ptr<X11Window> result(new X11Window(connection, frame, window));
+    // The frame draws into a 32-bit image in memory; on the usual true-colour visuals
+    // its pixels go to the window as they are, otherwise cairo converts them.
+    const Visual* v = attributes.visual;
+    const bool direct = (attributes.depth == 24 || attributes.depth == 32) &&
+                        v->red_mask == 0xff0000 && v->green_mask == 0xff00 &&
+                        v->blue_mask == 0xff && ImageByteOrder(display) == LSBFirst;
+    if (direct)
+    {
+        result->gc = XCreateGC(display, window, 0, nullptr);
+        result->visual = attributes.visual;
+        result->depth = attributes.depth;
+    }
+    else
+    {
+        result->surface =
+            cairo_xlib_surface_create(display, window, attributes.visual, width, height);
+        if (!connection->device)
+            connection->device = cairo_device_reference(cairo_surface_get_device(result->surface));
+    }
+    XMapWindow(display, window);
+    XFlush(display);
+    connection->windows.push_back(result.get());
+    return result;
+}
+
+X11Window::X11Window(Connection* connection, CFrame* frame, unsigned long window)
+    : connection(connection), frame(frame), window(window)
+{
+}
+
+X11Window::~X11Window()
+{
+    auto& list = connection->windows;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (surface)
+        cairo_surface_destroy(surface);
+    if (gc)
+        XFreeGC(connection->display, static_cast<GC>(gc));
+    XDestroyWindow(connection->display, window);
+    XFlush(connection->display);
+    connection->release();
+}
+
+void X11Window::present(cairo_surface_t* picture, const CRect& region)
+{
+    if (gc)
+    {
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        const int x = std::max(0, static_cast<int>(std::floor(region.left)));
+        const int y = std::max(0, static_cast<int>(std::floor(region.top)));
+        const int w = std::min(width, static_cast<int>(std::ceil(region.right))) - x;
+        const int h = std::min(height, static_cast<int>(std::ceil(region.bottom))) - y;
+        if (w <= 0 || h <= 0)
+            return;
+        XImage* image = XCreateImage(connection->display, static_cast<Visual*>(visual),
+                                     static_cast<unsigned>(depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(picture)),
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32,
+                                     cairo_image_surface_get_stride(picture));
+        if (!image)
+            return;
+        XPutImage(connection->display, window, static_cast<GC>(gc), image, x, y, x, y,
+                  static_cast<unsigned>(w), static_cast<unsigned>(h));
+        image->data = nullptr; // the picture's memory stays the frame's
+        XDestroyImage(image);
+        XFlush(connection->display);
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, region.left, region.top, region.getWidth(), region.getHeight());
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    XFlush(connection->display);
+}
+
+void X11Window::handleEvent(void* data)
+{
+    XEvent& event = *static_cast<XEvent*>(data);
+    // A handler may release the frame (and with it this window): keep it until the end.
+    CFrame* const target = frame;
+    target->remember();
+    translate(&event);
+    target->forget();
+}
+
+void X11Window::translate(void* data)
+{
+    XEvent& event = *static_cast<XEvent*>(data);
+    switch (event.type)
+    {
+    case Expose:
+        frame->invalidRect(CRect(event.xexpose.x, event.xexpose.y,
+                                 event.xexpose.x + event.xexpose.width,
+                                 event.xexpose.y + event.xexpose.height));
+        break;
+    case ButtonPress:
+    {
+        const XButtonEvent& b = event.xbutton;
+        CPoint where(b.x, b.y);
+        const CButtonState modifiers(modifierBits(b.state));
+        if (b.button == Button4 || b.button == Button5)
+        {
+            const float distance = b.button == Button4 ? 1.f : -1.f;
+            frame->onWheel(where, distance, modifiers);
+            break;
+        }
+        const int32_t bit = buttonBit(b.button);
+        if (bit == 0)
+            break;
+        int32_t state = bit | heldButtons(b.state) | modifierBits(b.state);
+        if (b.button == lastPressButton && b.time - lastPressTime <= kDoubleClickTime &&
+            std::abs(where.x - lastPressPoint.x) <= kDoubleClickDistance &&
+            std::abs(where.y - lastPressPoint.y) <= kDoubleClickDistance)
+        {
+            state |= kDoubleClick;
+            lastPressButton = 0;
+        }
+        else
+        {
+            lastPressButton = b.button;
+            lastPressTime = b.time;
+            lastPressPoint = where;
+        }
+        // A click into the editor gives it the keys.
+        {
+            ErrorTrap trap(connection->display); // refused while the window is not viewable
+            XSetInputFocus(connection->display, window, RevertToParent, b.time);
+            trap.failed();
+        }
+        frame->onMouseDown(where, CButtonState(state));
+        break;
+    }
+    case ButtonRelease:
+    {
+        const XButtonEvent& b = event.xbutton;
+        const int32_t bit = buttonBit(b.button);
+        if (bit == 0)
+            break;
+        CPoint where(b.x, b.y);
+        frame->onMouseUp(where, CButtonState(bit | modifierBits(b.state)));
+        break;
+    }
+    case MotionNotify:
+    {
+        XMotionEvent m = event.xmotion;
+        // Only the latest position of a burst matters.
+        while (XCheckTypedWindowEvent(connection->display, window, MotionNotify, &event))
+            m = event.xmotion;
+        CPoint where(m.x, m.y);
+        frame->onMouseMoved(where, CButtonState(heldButtons(m.state) | modifierBits(m.state)));
+        break;
+    }
+    case KeyPress:
+    {
+        VstKeyCode code = translateKey(event.xkey);
+        frame->onKeyDown(code);
+        break;
+    }
+    case KeyRelease:
+    {
+        VstKeyCode code = translateKey(event.xkey);
+        frame->onKeyUp(code);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace VSTGUI

@@ -1,0 +1,264 @@
+// The frame in a real X11 window (run under xvfb-run): events made with the XTest
+// extension reach the knob, and the window shows what the frame drew.
+#include "FvxCKnob.h"
+#include "GuiTestSupport.h"
+#include "vstgui.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace VSTGUI;
+
+namespace {
+
+struct Listener : IControlListener
+{
+    explicit Listener(std::vector<std::string>& log) : log(log) {}
+    void valueChanged(CControl*) override { log.push_back("value"); }
+    std::vector<std::string>& log;
+};
+
+class X11FrameTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server has no XTest extension";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 200, 300, 300, 0, 0,
+                                     BlackPixel(display, DefaultScreen(display)));
+        XSelectInput(display, parent, StructureNotifyMask);
+        XMapWindow(display, parent);
+        XEvent e;
+        do
+            XNextEvent(display, &e);
+        while (e.type != MapNotify);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->forget();
+        if (display)
+        {
+            if (parent)
+                XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    void openFrameWithKnob(float value)
+    {
+        frame = new CFrame(CRect(0, 0, 240, 240), reinterpret_cast<void*>(parent), &editor);
+        knob = new FvxCKnob(CRect(20, 20, 202, 202), &listener, 0, nullptr, nullptr, CPoint(0, 0), 0);
+        knob->setValue(value);
+        frame->addView(knob);
+        pumpUntil([] { return false; }, 150);
+    }
+
+    // Turns the main thread's loop as a host would, until `done` or the time is up.
+    bool pumpUntil(const std::function<bool()>& done, int ms = 2000)
+    {
+        XFlush(display);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            frame->idle(); // also turns the run loop, as effEditIdle does
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    CPoint rootPoint(int x, int y)
+    {
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, frame->getWindowId(), DefaultRootWindow(display), x, y, &rx,
+                              &ry, &child);
+        return CPoint(rx, ry);
+    }
+
+    void moveTo(const CPoint& p)
+    {
+        XTestFakeMotionEvent(display, -1, int(p.x), int(p.y), 0);
+        XFlush(display);
+        pumpUntil([] { return false; }, 15);
+    }
+
+    unsigned long windowPixel(int x, int y)
+    {
+        XSync(display, False);
+        XImage* image = XGetImage(display, frame->getWindowId(), x, y, 1, 1, AllPlanes, ZPixmap);
+        EXPECT_NE(image, nullptr);
+        if (!image)
+            return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    size_t count(const std::string& entry) const
+    {
+        return static_cast<size_t>(std::count(log.begin(), log.end(), entry));
+    }
+
+    struct Editor : VSTGUIEditorInterface
+    {
+        explicit Editor(std::vector<std::string>& log) : log(log) {}
+        void beginEdit(int32_t index) override { log.push_back("begin " + std::to_string(index)); }
+        void endEdit(int32_t index) override { log.push_back("end " + std::to_string(index)); }
+        std::vector<std::string>& log;
+    };
+
+    std::vector<std::string> log;
+    Editor editor{log};
+    Listener listener{log};
+    Display* display = nullptr;
+    Window parent = 0;
+    CFrame* frame = nullptr;
+    FvxCKnob* knob = nullptr;
+};
+
+TEST_F(X11FrameTest, RealDragReachesTheKnobAndTheWindowShowsIt)
+{
+    openFrameWithKnob(0.2f);
+    ASSERT_NE(frame->getWindowId(), 0u);
+
+    const CPoint centre = rootPoint(111, 111);
+    moveTo(centre);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return count("begin 0") == 1; }));
+    for (int step = 1; step <= 12; ++step)
+        moveTo(CPoint(centre.x, centre.y - 10 * step));
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 1; }));
+
+    EXPECT_EQ(log.front(), "begin 0");
+    EXPECT_EQ(log.back(), "end 0");
+    EXPECT_EQ(count("begin 0"), 1u);
+    EXPECT_GE(count("value"), 1u);
+    EXPECT_EQ(count("value") + 2, log.size());
+    EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6) << "120 pixels up from 0.2";
+
+    // The window shows the handle in the centre colour, pointing straight up.
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(windowPixel(111, 60), 0x8aa5b9u);
+    EXPECT_EQ(windowPixel(111, 160), 0x000000u);
+    EXPECT_EQ(windowPixel(60, 60), 0x000000u);
+}
+
+TEST_F(X11FrameTest, WheelAndKeysFromTheServerReachTheKnob)
+{
+    openFrameWithKnob(0.5f);
+    const CPoint centre = rootPoint(111, 111);
+    moveTo(centre);
+    // Button 4 is one wheel step up.
+    XTestFakeButtonEvent(display, 4, True, 0);
+    XTestFakeButtonEvent(display, 4, False, 0);
+    ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 1; }));
+    EXPECT_EQ(knob->getValue(), 0.525f);
+    // A click gives the knob the focus and the window the keys.
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 2; }));
+    const KeyCode up = XKeysymToKeycode(display, XK_Up);
+    XTestFakeKeyEvent(display, up, True, 0);
+    XTestFakeKeyEvent(display, up, False, 0);
+    ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 3; }));
+    EXPECT_EQ(knob->getValue(), 0.625f);
+    EXPECT_EQ(log, (std::vector<std::string>{"begin 0", "value", "end 0", "begin 0", "end 0",
+                                             "begin 0", "value", "end 0"}));
+}
+
+// Records the buttons and modifiers of each press.
+struct PressProbe : CView
+{
+    explicit PressProbe(const CRect& r) : CView(r) {}
+    CMouseEventResult onMouseDown(CPoint&, const CButtonState& buttons) override
+    {
+        presses.push_back(buttons());
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
+    std::vector<int32_t> presses;
+};
+
+TEST_F(X11FrameTest, ButtonsModifiersAndDoubleClicks)
+{
+    frame = new CFrame(CRect(0, 0, 100, 100), reinterpret_cast<void*>(parent), &editor);
+    auto* probe = new PressProbe(CRect(0, 0, 100, 100));
+    frame->addView(probe);
+    pumpUntil([] { return false; }, 100);
+    moveTo(rootPoint(50, 50));
+    auto click = [&](unsigned int button) {
+        XTestFakeButtonEvent(display, button, True, 0);
+        XTestFakeButtonEvent(display, button, False, 0);
+    };
+    auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, 0);
+    };
+    click(2);
+    click(3);
+    key(XK_Shift_L, true);
+    click(1);
+    key(XK_Shift_L, false);
+    key(XK_Control_L, true);
+    key(XK_Alt_L, true);
+    click(3);
+    key(XK_Alt_L, false);
+    key(XK_Control_L, false);
+    ASSERT_TRUE(pumpUntil([&] { return probe->presses.size() == 4; }));
+    // Two quick presses of the left button: the second one is a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click(1);
+    click(1);
+    ASSERT_TRUE(pumpUntil([&] { return probe->presses.size() == 6; }));
+    EXPECT_EQ(probe->presses, (std::vector<int32_t>{kMButton, kRButton, kLButton | kShift,
+                                                    kRButton | kControl | kAlt, kLButton,
+                                                    kLButton | kDoubleClick}));
+}
+
+TEST_F(X11FrameTest, ClosingTheFrameTakesItsWindowOut)
+{
+    openFrameWithKnob(0.5f);
+    auto children = [&] {
+        Window root = 0, parentOfParent = 0, *list = nullptr;
+        unsigned int n = 0;
+        XQueryTree(display, parent, &root, &parentOfParent, &list, &n);
+        if (list)
+            XFree(list);
+        return n;
+    };
+    EXPECT_EQ(children(), 1u);
+    frame->forget();
+    frame = nullptr;
+    XSync(display, False);
+    EXPECT_EQ(children(), 0u);
+}
+
+TEST_F(X11FrameTest, ParentThatIsNoWindowLeavesTheFrameOffscreen)
+{
+    const Window bogus = parent + 0x100000;
+    frame = new CFrame(CRect(0, 0, 50, 50), reinterpret_cast<void*>(bogus), &editor);
+    EXPECT_EQ(frame->getWindowId(), 0u);
+    frame->idle();
+}
+
+} // namespace
