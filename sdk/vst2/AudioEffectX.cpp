@@ -37,7 +37,7 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effCanDo:
         return text ? canDo(text) : 0;
     case effGetTailSize:
-        return getTailSize();
+        return getGetTailSize();
     case effGetVstVersion:
         return getVstVersion();
     case effEditKeyDown:

@@ -40,7 +40,8 @@ public:
     {
         return precision == kVstProcessPrecision32;
     }
-    virtual VstInt32 getTailSize() { return 0; }
+    // Samples of output after the input has stopped; 1 means no tail.
+    virtual VstInt32 getGetTailSize() { return 1; }
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
 
