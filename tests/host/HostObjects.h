@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -195,8 +197,6 @@ public:
 class ParamChanges : public IParameterChanges
 {
 public:
-    ParamChanges() { queues.reserve(64); }
-
     ParamQueue& add(ParamID id, std::vector<ParamQueue::Point> points)
     {
         queues.emplace_back(id, std::move(points));
@@ -229,7 +229,7 @@ public:
     }
     TESTHOST_REFCOUNT
 
-    std::vector<ParamQueue> queues;
+    std::deque<ParamQueue> queues; // a deque never moves its queues
     int32 nullSlots = 0;
 };
 
