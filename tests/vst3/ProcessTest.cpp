@@ -177,6 +177,34 @@ TEST_F(Process, AcceptedLayouts)
     }
 }
 
+TEST_F(Process, NullPointersWhereTheCountIsZero)
+{
+    // An effect without inputs, as an instrument has: the host may pass no input buses.
+    TestEffectConfig config;
+    config.numInputs = 0;
+    make(config);
+    ProcessData data = block();
+    data.numInputs = 0;
+    data.inputs = nullptr;
+    EXPECT_EQ(wrap->process(data), kResultOk);
+    EXPECT_EQ(effect->blocks32, 1);
+    EXPECT_EQ(effect->lastInputs[0], nullptr);
+
+    // An effect with two inputs cannot run without them: the block is not processed.
+    make();
+    EXPECT_EQ(wrap->process(data), kResultOk);
+    EXPECT_EQ(effect->blocks32, 0);
+
+    // Null lists and context with their counts at zero are simply absent.
+    ProcessData bare = block();
+    bare.inputParameterChanges = nullptr;
+    bare.inputEvents = nullptr;
+    bare.outputEvents = nullptr;
+    bare.processContext = nullptr;
+    EXPECT_EQ(wrap->process(bare), kResultOk);
+    EXPECT_EQ(effect->blocks32, 1);
+}
+
 TEST_F(Process, TimeInformation)
 {
     make();
