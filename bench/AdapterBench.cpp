@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -98,8 +99,14 @@ void BM_ThroughAdapter(benchmark::State& state)
     wrap->release();
 }
 
+// On a shared machine the fastest repetition is the steadiest figure.
+double fastest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 } // namespace
 
-BENCHMARK(BM_EffectDirect)->Arg(32)->Arg(64)->Arg(512);
-BENCHMARK(BM_ThroughAdapter)->Arg(32)->Arg(64)->Arg(512);
+BENCHMARK(BM_EffectDirect)->Arg(32)->Arg(64)->Arg(512)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ThroughAdapter)->Arg(32)->Arg(64)->Arg(512)->ComputeStatistics("min", fastest);
 BENCHMARK_MAIN();

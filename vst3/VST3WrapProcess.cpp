@@ -65,8 +65,8 @@ void sendToEffect(AudioEffectX* effect, VstEvent* event)
     effect->processEvents(&list);
 }
 
-// Lays the buses' channel pointers one after another into `slots`; channels
-// beyond the slots are left out.
+// Lays the buses' channel pointers one after another into `slots` and sets
+// every slot after them to null; channels beyond the slots are left out.
 template <typename Sample>
 void gatherChannels(AudioBusBuffers* buses, int32 count, Sample** slots, int size,
                     Sample** AudioBusBuffers::*buffers)
@@ -80,6 +80,10 @@ void gatherChannels(AudioBusBuffers* buses, int32 count, Sample** slots, int siz
         for (int32 c = 0; c < buses[b].numChannels && next < size; ++c)
             slots[next++] = channels[c];
     }
+    // A variable-length clear: far cheaper per block than the string store
+    // that a fixed initialiser of the whole array compiles to.
+    std::memset(static_cast<void*>(slots + next), 0,
+                static_cast<size_t>(size - next) * sizeof(Sample*));
 }
 
 template <typename Sample>
@@ -325,8 +329,8 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     const bool fits = needIns <= kMaxInputChannels && needOuts <= kMaxOutputChannels;
     if (data.symbolicSampleSize == kSample32 && fits)
     {
-        float* inputs[kMaxInputChannels] = {};
-        float* outputs[kMaxOutputChannels] = {};
+        float* inputs[kMaxInputChannels];
+        float* outputs[kMaxOutputChannels];
         gatherChannels(data.inputs, data.numInputs, inputs, kMaxInputChannels,
                        &AudioBusBuffers::channelBuffers32);
         gatherChannels(data.outputs, data.numOutputs, outputs, kMaxOutputChannels,
@@ -336,8 +340,8 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     }
     else if (data.symbolicSampleSize == kSample64 && fits)
     {
-        double* inputs[kMaxInputChannels] = {};
-        double* outputs[kMaxOutputChannels] = {};
+        double* inputs[kMaxInputChannels];
+        double* outputs[kMaxOutputChannels];
         gatherChannels(data.inputs, data.numInputs, inputs, kMaxInputChannels,
                        &AudioBusBuffers::channelBuffers64);
         gatherChannels(data.outputs, data.numOutputs, outputs, kMaxOutputChannels,

@@ -200,6 +200,7 @@ public:
     ParamQueue& add(ParamID id, std::vector<ParamQueue::Point> points)
     {
         queues.emplace_back(id, std::move(points));
+        slots.push_back(&queues.back());
         return queues.back();
     }
     int32 PLUGIN_API getParameterCount() override
@@ -208,9 +209,9 @@ public:
     }
     IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
     {
-        if (index < 0 || index >= static_cast<int32>(queues.size()))
+        if (index < 0 || index >= static_cast<int32>(slots.size()))
             return nullptr; // the slots past the queues answer null
-        return &queues[static_cast<size_t>(index)];
+        return slots[static_cast<size_t>(index)];
     }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override
     {
@@ -230,6 +231,7 @@ public:
     TESTHOST_REFCOUNT
 
     std::deque<ParamQueue> queues; // a deque never moves its queues
+    std::vector<ParamQueue*> slots;
     int32 nullSlots = 0;
 };
 
