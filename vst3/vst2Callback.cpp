@@ -36,8 +36,11 @@ void copyHostName(const VST3Wrap& wrap, char* text)
 {
     if (wrap.hostName[0] == 0)
         return;
-    std::strncpy(text, wrap.hostName, kVstMaxProductStrLen - 1);
-    text[kVstMaxProductStrLen - 1] = 0;
+    int i = 0;
+    for (; i < kVstMaxProductStrLen - 1 && wrap.hostName[i]; ++i)
+        text[i] = wrap.hostName[i];
+    for (; i < kVstMaxProductStrLen; ++i)
+        text[i] = 0;
 }
 
 } // namespace
