@@ -16,10 +16,11 @@ namespace Vst {
 
 namespace {
 
-// Bytes of the whole state that one read step asks for. A stream's length is
-// only its own claim; the buffer grows with the bytes that really arrive, so
-// a stream that lies about its length cannot make us allocate for it.
-constexpr int32 kReadStep = 1 << 20;
+// A stream's length is only its own claim: the buffer grows with the bytes
+// that really arrive, so a stream that lies about its length cannot make us
+// allocate for it. States up to this size come in one read; beyond it each
+// read asks for as much as has arrived so far.
+constexpr int64 kFirstRead = 1 << 16;
 
 bool hasMark(const uint8* data, const char* mark)
 {
@@ -58,7 +59,8 @@ std::vector<uint8> readWhole(IBStream* stream, int64 length)
     std::vector<uint8> bytes;
     while (int64(bytes.size()) < length)
     {
-        const int32 ask = int32(std::min<int64>(kReadStep, length - int64(bytes.size())));
+        const int64 step = std::max<int64>(kFirstRead, int64(bytes.size()));
+        const int32 ask = int32(std::min(step, length - int64(bytes.size())));
         const size_t start = bytes.size();
         bytes.resize(start + size_t(ask));
         int32 got = 0;

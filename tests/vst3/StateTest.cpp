@@ -422,3 +422,18 @@ TEST(ComponentStateChunks, ChunkTravelsFromOneInstanceToAnother)
     EXPECT_EQ(target.testEffect->chunkIn, filled(300, 7));
     EXPECT_FALSE(target.testEffect->chunkInPreset);
 }
+
+TEST(ComponentStateChunks, LargeChunkArrivesWholeOverSeveralReads)
+{
+    StateEffectOptions options;
+    options.chunks = true;
+    Adapter target(options);
+    Bytes big(300000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7 + i / 256);
+
+    StateStream stream(concat({vstwHeader(8, 1), bankHeader(int32_t(big.size())), big}));
+    EXPECT_EQ(target->setState(&stream), kResultOk);
+    EXPECT_GT(stream.readCalls, 1);
+    EXPECT_TRUE(target.testEffect->chunkIn == big);
+}
