@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+struct BrenntQuad;
+
 // The filter effect: one stereo filter played with a single knob. Below the
 // centre a low-pass sweeps 80 Hz..10 kHz, the centre passes dry, above it a
 // high-pass sweeps 80 Hz..5 kHz. The knob glides sample by sample, the filters
@@ -80,5 +82,7 @@ protected:
 
 private:
     void updateRate();
-    void updateCoefficients();
+    // The coefficients of the update that sets zone `newZone` at knob position `knob`,
+    // into `next.freq` and `next.damp` (lanes: lowLeft, lowRight, highLeft, highRight).
+    void retune(float knob, int newZone, BrenntQuad& next);
 };
