@@ -207,13 +207,11 @@ inline void changeZone(int newZone, VstInt32& lowFade, VstInt32& highFade, int& 
     zone = newZone;
 }
 
-// The output of one sample in lanes 0 (left) and 1 (right). `filtered` holds
-// (LP_L, LP_R, HP_L, HP_R), `dry` (xL, xR, ...). Both channels share the weights.
-inline __m128 mixZones(__m128 dry, __m128 filtered, int zone, VstInt32& lowFade,
+// The output of one sample in lanes 0 (left) and 1 (right), from lanes 0 and 1 of
+// `dry` (xL, xR), `lp` (LP_L, LP_R) and `hp` (HP_L, HP_R). Both channels share the weights.
+inline __m128 mixZones(__m128 dry, __m128 lp, __m128 hp, int zone, VstInt32& lowFade,
                        VstInt32& highFade, VstInt32 fadeLength, float fadeDivisor)
 {
-    const __m128 lp = filtered;
-    const __m128 hp = _mm_movehl_ps(filtered, filtered);
     const __m128 one = _mm_set1_ps(1.f);
     auto weight = [fadeDivisor](VstInt32 fade) {
         return _mm_set1_ps(static_cast<float>(fade) / fadeDivisor);
@@ -292,7 +290,12 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
     const __m128 freq = quad.freq;
     const __m128 damp = quad.damp;
     const __m128 half = _mm_set1_ps(0.5f);
-    __m128 broken = _mm_setzero_ps(); // NaN in a lane once that filter broke
+    // The unguarded pass adds up every output and the last band state. A sum of
+    // finite numbers may overflow (then the run is merely redone), but a sum that
+    // takes in an infinity or a NaN never comes back to the finite numbers. A band
+    // state that breaks in one sample breaks the next sample's outputs (low moves
+    // by freq x band), so only the run's last band state needs adding in.
+    __m128 broken = _mm_setzero_ps();
     int zone = run.zone;
     VstInt32 lowFade = run.lowFade;
     VstInt32 highFade = run.highFade;
@@ -321,13 +324,12 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         __m128 lowOut = _mm_mul_ps(half, _mm_add_ps(low1, low));
         __m128 highOut = _mm_mul_ps(half, _mm_add_ps(high1, high));
 
-        // v - v is 0 for a finite v and NaN otherwise, so the sum is NaN in every
-        // lane where band or one of the outputs is not finite.
-        const __m128 check =
-            _mm_add_ps(_mm_sub_ps(band, band),
-                       _mm_add_ps(_mm_sub_ps(lowOut, lowOut), _mm_sub_ps(highOut, highOut)));
         if (Guarded)
         {
+            // v - v is 0 for a finite v and NaN otherwise.
+            const __m128 check =
+                _mm_add_ps(_mm_sub_ps(band, band), _mm_add_ps(_mm_sub_ps(lowOut, lowOut),
+                                                              _mm_sub_ps(highOut, highOut)));
             const __m128 bad = _mm_cmpunord_ps(check, check);
             low = _mm_andnot_ps(bad, low);
             band = _mm_andnot_ps(bad, band);
@@ -337,7 +339,7 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         }
         else
         {
-            broken = _mm_add_ps(broken, check);
+            broken = _mm_add_ps(broken, _mm_add_ps(lowOut, highOut));
             if (j < smoothCount)
                 smoothKnob(knob, knobTarget);
         }
@@ -345,9 +347,9 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         if (j == updateAt)
             changeZone(run.updateZone, lowFade, highFade, zone);
 
-        const __m128 filtered = _mm_shuffle_ps(lowOut, highOut, _MM_SHUFFLE(3, 2, 1, 0));
-        const __m128 y =
-            mixZones(x, filtered, zone, lowFade, highFade, fadeLength, run.fadeDivisor);
+        // Lanes 0 and 1 are the low-pass filters, 2 and 3 the high-pass ones.
+        const __m128 y = mixZones(x, lowOut, _mm_movehl_ps(highOut, highOut), zone, lowFade,
+                                  highFade, fadeLength, run.fadeDivisor);
         _mm_store_ss(run.outL + j, y);
         _mm_store_ss(run.outR + j, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     }
@@ -358,6 +360,8 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
     run.zone = zone;
     run.lowFade = lowFade;
     run.highFade = highFade;
+    broken = _mm_add_ps(broken, band);
+    broken = _mm_sub_ps(broken, broken);
     return _mm_movemask_ps(_mm_cmpunord_ps(broken, broken)) != 0;
 }
 
