@@ -12,6 +12,7 @@
 //   ns_per_frame      wall time per stereo frame
 //   realtime_x48k     how many times faster than real time at 48 kHz
 //   latencies         frames in units of the dependent multiply's latency
+#include "BrenntQuad.h"
 #include "Corlin.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,7 @@ enum Case
     kHighPass,
     kSweep,
     kDriveResoFull,
+    kDiverging,
 };
 
 struct Setting
@@ -107,6 +109,7 @@ const Setting kSettings[] = {
     {"high-pass zone", 0.8f, 0.f, 0.5f},
     {"knob sweep", 0.f, 0.f, 0.5f},
     {"low-pass, drive and reso at 1", 0.2f, 1.f, 1.f},
+    {"diverging: knob 0.449, drive 0.5, input +-3.99", 0.449f, 0.5f, 0.5f},
 };
 
 // The knob for block `n` of the sweep: 0 to 1 and back over 200 blocks (about 4 s).
@@ -138,6 +141,8 @@ void BM_Process(benchmark::State& state)
     {
         sourceL[i] = d(rng);
         sourceR[i] = d(rng);
+        if (which == kDiverging) // the worst case: the guard resets filters again and again
+            sourceL[i] = sourceR[i] = (i % 2 ? 3.99f : -3.99f) + 0.04f * sourceL[i];
     }
     std::vector<float> outL(kBlock), outR(kBlock);
     int64_t block = 0;
@@ -179,7 +184,51 @@ BENCHMARK(BM_Process)
     ->Arg(kHighPass)
     ->Arg(kSweep)
     ->Arg(kDriveResoFull)
+    ->Arg(kDiverging)
     ->MinTime(1.0);
+
+// The floor: nothing but the two dependent filter steps per frame, four filters in
+// one register. Every bit-exact version has at least this chain.
+void BM_FilterStepsOnly(benchmark::State& state)
+{
+    BrenntSVF filters[4];
+    for (BrenntSVF& f : filters)
+    {
+        f.tune(1000.f, 48000.f, 0.505f);
+        f.drive = 0.5f;
+    }
+    BrenntQuad q = BrenntQuad::load(filters[0], filters[1], filters[2], filters[3]);
+    const __m128 drive = BrenntQuad::loadDrive(filters[0], filters[1], filters[2], filters[3]);
+    std::vector<float> input(kBlock), output(kBlock);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> d(-0.25f, 0.25f);
+    for (float& x : input)
+        x = d(rng);
+
+    double ns = 0.;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const __m128 x = _mm_set1_ps(input[static_cast<size_t>(i)]);
+            BrenntQuad::step(x, drive, q.freq, q.damp, q.low, q.band, q.high);
+            BrenntQuad::step(x, drive, q.freq, q.damp, q.low, q.band, q.high);
+            _mm_store_ss(&output[static_cast<size_t>(i)], q.band);
+        }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+        ns += elapsedNs(start);
+        frames += kBlock;
+    }
+    const double perFrame = ns / static_cast<double>(frames);
+    state.counters["ns_per_frame"] = perFrame;
+    state.counters["realtime_x48k"] = 1e9 / kRate / perFrame;
+    state.counters["latencies"] = perFrame / multiplyLatencyNs();
+    state.SetItemsProcessed(frames);
+}
+BENCHMARK(BM_FilterStepsOnly)->MinTime(1.0);
 
 } // namespace
 

@@ -61,7 +61,8 @@ Corlin::Corlin(audioMasterCallback audioMaster)
       bypassed(false),
       rightChannel(1),
       fadeLength(1),
-      zone(kCentreZone)
+      zone(kCentreZone),
+      filtersDiverging(false)
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -268,22 +269,32 @@ inline __m128 mixZones(__m128 dry, __m128 lp, __m128 hp, int zone, VstInt32& low
     return y;
 }
 
-// Filters and mixes one run. The four filters share one register.
+// How runFilters treats the divergence guard.
+enum class Pass
+{
+    // No filter is checked per sample: a reset would put the check on the
+    // recursion's critical path. The pass only notes whether any filter may have
+    // left the finite numbers in the run and then returns true; the caller
+    // restores the state of the run's start and runs it again as a Redo.
+    Fast,
+    // Per sample, a filter whose band state or either averaged output is not
+    // finite is reset and contributes 0 for that sample. Returns whether any was.
+    Guarded,
+    // Guarded, on the limited input the Fast pass kept.
+    Redo,
+};
+
+// Filters and mixes one run. The four filters share one register. Where no
+// filter breaks, all passes compute the same numbers.
 //
-// Unguarded (the normal pass), no filter is checked per sample: a reset would
-// put the check on the recursion's critical path. Instead the pass notes whether
-// any filter left the finite numbers anywhere in the run and returns true; the
-// caller then restores the state of the run's start and runs it again guarded,
-// where a filter whose band state or either averaged output is not finite is
-// reset and contributes 0 for that sample. Where nothing breaks, both passes
-// compute the same numbers.
-//
-// The unguarded pass also smooths the knob for the first `smoothCount` samples
-// of the next run, so the next update's input is ready long before it is due.
-template <bool Guarded>
+// Fast and Guarded passes also smooth the knob for the first `smoothCount`
+// samples of the next run, so the next update's input is ready long before it
+// is due.
+template <Pass pass>
 bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], float& knob,
                 const std::atomic<float>& knobTarget, VstInt32 smoothCount)
 {
+    constexpr bool guarded = pass != Pass::Fast;
     __m128 low = quad.low;
     __m128 band = quad.band;
     __m128 high = quad.high;
@@ -296,6 +307,7 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
     // state that breaks in one sample breaks the next sample's outputs (low moves
     // by freq x band), so only the run's last band state needs adding in.
     __m128 broken = _mm_setzero_ps();
+    __m128 resets = _mm_setzero_ps(); // guarded: lanes reset at least once
     int zone = run.zone;
     VstInt32 lowFade = run.lowFade;
     VstInt32 highFade = run.highFade;
@@ -306,13 +318,14 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
     for (VstInt32 j = 0; j < frames; ++j)
     {
         __m128 x;
-        if (Guarded)
+        if (pass == Pass::Redo)
             x = run.dry[j];
         else
         {
             const __m128 lr = _mm_unpacklo_ps(_mm_load_ss(run.inL + j), _mm_load_ss(run.inR + j));
             x = limitInput(_mm_movelh_ps(lr, lr));
-            run.dry[j] = x;
+            if (pass == Pass::Fast)
+                run.dry[j] = x;
         }
 
         const __m128 drive =
@@ -324,7 +337,7 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         __m128 lowOut = _mm_mul_ps(half, _mm_add_ps(low1, low));
         __m128 highOut = _mm_mul_ps(half, _mm_add_ps(high1, high));
 
-        if (Guarded)
+        if (guarded)
         {
             // v - v is 0 for a finite v and NaN otherwise.
             const __m128 check =
@@ -336,13 +349,12 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
             high = _mm_andnot_ps(bad, high);
             lowOut = _mm_andnot_ps(bad, lowOut);
             highOut = _mm_andnot_ps(bad, highOut);
+            resets = _mm_or_ps(resets, bad);
         }
         else
-        {
             broken = _mm_add_ps(broken, _mm_add_ps(lowOut, highOut));
-            if (j < smoothCount)
-                smoothKnob(knob, knobTarget);
-        }
+        if (pass != Pass::Redo && j < smoothCount)
+            smoothKnob(knob, knobTarget);
 
         if (j == updateAt)
             changeZone(run.updateZone, lowFade, highFade, zone);
@@ -360,6 +372,8 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
     run.zone = zone;
     run.lowFade = lowFade;
     run.highFade = highFade;
+    if (guarded)
+        return _mm_movemask_ps(resets) != 0;
     broken = _mm_add_ps(broken, band);
     broken = _mm_sub_ps(broken, broken);
     return _mm_movemask_ps(_mm_cmpunord_ps(broken, broken)) != 0;
@@ -459,13 +473,20 @@ void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
         const int savedZone = run.zone;
         const VstInt32 savedLowFade = run.lowFade;
         const VstInt32 savedHighFade = run.highFade;
-        if (runFilters<false>(run, quad, filters, knob, knobTarget, following.length))
+        if (filtersDiverging)
+        {
+            // While the guard keeps firing, skip the fast pass that would be redone.
+            filtersDiverging =
+                runFilters<Pass::Guarded>(run, quad, filters, knob, knobTarget, following.length);
+        }
+        else if (runFilters<Pass::Fast>(run, quad, filters, knob, knobTarget, following.length))
         {
             quad = saved;
             run.zone = savedZone;
             run.lowFade = savedLowFade;
             run.highFade = savedHighFade;
-            runFilters<true>(run, quad, filters, knob, knobTarget, 0);
+            runFilters<Pass::Redo>(run, quad, filters, knob, knobTarget, 0);
+            filtersDiverging = true;
         }
         for (VstInt32 j = current.length; j < following.length; ++j)
             smoothKnob(knob, knobTarget);

@@ -79,6 +79,9 @@ protected:
     VstInt32 rightChannel;
     VstInt32 fadeLength;
     VstInt32 zone;
+    // Audio thread: the divergence guard fired in the last run of samples, so the
+    // next run is filtered with the guard checked on every sample.
+    bool filtersDiverging;
 
 private:
     void updateRate();
