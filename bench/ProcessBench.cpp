@@ -7,6 +7,10 @@
 // dependent operations and a sample takes two steps, so no bit-exact
 // implementation can take much less than ten such latencies per frame; the unit
 // makes figures from different machines and clock speeds comparable.
+// BM_FilterStepsOnly runs just that chain, the floor on the machine at hand.
+//
+// The machine's load shows in the figures: compare medians of
+// --benchmark_repetitions=5 or more, taken on an otherwise idle machine.
 //
 // Counters:
 //   ns_per_frame      wall time per stereo frame

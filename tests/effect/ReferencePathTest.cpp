@@ -3,6 +3,7 @@
 // sample at a time, one filter at a time, every number in single precision in the
 // documented order. It shares no code with the effect.
 #include "Corlin.h"
+#include "RealtimeCheck.h"
 #include "VendorTags.h"
 
 #include <gtest/gtest.h>
@@ -361,7 +362,8 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b, int fram
     return false;
 }
 
-// Runs a case through the effect and the model and compares every output bit for bit.
+// Runs a case through the effect and the model and compares every output bit for bit;
+// the effect neither allocates nor locks on any of its paths (fast, guarded, rerun).
 // Returns how often the model's divergence guard fired.
 long runCase(const Case& c)
 {
@@ -419,7 +421,11 @@ long runCase(const Case& c)
             if (!dropSecond && model.rightChannel == 1)
                 outs[1] = inR.data();
         }
+        RealtimeCheck::start();
         effect.processReplacing(ins, outs, frames);
+        const RealtimeCheck::Counts counts = RealtimeCheck::stop();
+        EXPECT_EQ(counts.allocations, 0);
+        EXPECT_EQ(counts.locks, 0);
         const std::vector<float>& gotL = c.inPlace ? inL : outL;
         const std::vector<float>& gotR = outs[1] == inR.data() ? inR : outR;
 
