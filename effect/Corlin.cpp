@@ -62,7 +62,8 @@ Corlin::Corlin(audioMasterCallback audioMaster)
       rightChannel(1),
       fadeLength(1),
       zone(kCentreZone),
-      filtersDiverging(false)
+      filtersDiverging(false),
+      tuned{false, 0.f, 0.f}
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -127,6 +128,7 @@ void Corlin::initFilters()
         for (int i = 0; i < kSettleSteps; ++i)
             f->step(0.f);
     }
+    tuned.valid = false;
     lowFade = fadeLength;
     highFade = fadeLength;
     zone = kCentreZone;
@@ -384,6 +386,15 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
 void Corlin::retune(float knob, int newZone, BrenntQuad& next)
 {
     const float r = resonance.load(std::memory_order_relaxed);
+    // Once the knob has settled, every update computes the same numbers again: skip
+    // it (the mappers would store the same values too). The zone follows from the
+    // knob. The inputs are compared bit for bit, so NaN never matches and a changed
+    // sign of zero recomputes.
+    if (tuned.valid && std::memcmp(&knob, &tuned.knob, 4) == 0 &&
+        std::memcmp(&r, &tuned.resonance, 4) == 0)
+        return;
+    tuned = {true, knob, r};
+
     const float lowPosition = knob < kLowZoneEnd ? knob * kZoneScale : kZoneScale;
     const float lowCutoff = limitCutoff(lowMapper->setAndGetValue(lowPosition));
     const float highPosition =

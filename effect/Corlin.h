@@ -82,6 +82,14 @@ protected:
     // Audio thread: the divergence guard fired in the last run of samples, so the
     // next run is filtered with the guard checked on every sample.
     bool filtersDiverging;
+    // Audio thread: what the last coefficient update computed the filters'
+    // coefficients from; they still hold them unless `valid` is false.
+    struct TunedFor
+    {
+        bool valid;
+        float knob;
+        float resonance;
+    } tuned;
 
 private:
     void updateRate();

@@ -272,6 +272,7 @@ enum class Schedule
     Sweep,      // the knob through all zones and back, jumps, drive, reso, bypass toggles
     Divergence, // knob just below 0.45 with high drive
     Hostile,    // parameter values outside 0..1 and NaN
+    Settled,    // the knob held until it settles, reso and drive changing meanwhile
 };
 
 struct Case
@@ -340,6 +341,17 @@ std::vector<Setting> settingsAt(Schedule schedule, long position, long previous)
             out.push_back({0, 0.449f});
         if (crossed(15000))
             out.push_back({1, (position / 15000) % 2 ? 1.f : 0.25f});
+    }
+    else if (schedule == Schedule::Settled)
+    {
+        static const float knobs[] = {0.2f, 0.8f, 0.5f, 0.449f};
+        static const float resos[] = {0.5f, 0.9f, 0.f, 1.f, 0.3f};
+        if (crossed(50000))
+            out.push_back({0, knobs[(position / 50000) % 4]});
+        if (crossed(13000))
+            out.push_back({2, resos[(position / 13000) % 5]});
+        if (crossed(17000))
+            out.push_back({1, (position / 17000) % 2 ? 0.6f : 0.f});
     }
     else
     {
@@ -472,6 +484,10 @@ std::vector<Case> cases()
                    Schedule::Sweep, 200000, 0.f});
     out.push_back({"one input, in place", 22050.f, {7, 512}, true, Inputs::OneInput,
                    Signal::Noise, Schedule::Sweep, 200000, 0.f});
+    out.push_back({"settled knob, restart at another rate", 44100.f, mixed, false,
+                   Inputs::Stereo, Signal::Noise, Schedule::Settled, 150000, 96000.f});
+    out.push_back({"settled knob, restart at a low rate", 96000.f, {512}, false,
+                   Inputs::Stereo, Signal::Noise, Schedule::Settled, 170000, 22050.f});
     out.push_back({"hostile parameters", 44100.f, mixed, false, Inputs::Stereo, Signal::Noise,
                    Schedule::Hostile, 100000, 0.f});
     return out;
