@@ -390,8 +390,8 @@ void Corlin::retune(float knob, int newZone, BrenntQuad& next)
     // it (the mappers would store the same values too). The zone follows from the
     // knob. The inputs are compared bit for bit, so NaN never matches and a changed
     // sign of zero recomputes.
-    if (tuned.valid && std::memcmp(&knob, &tuned.knob, 4) == 0 &&
-        std::memcmp(&r, &tuned.resonance, 4) == 0)
+    if (tuned.valid && std::memcmp(&knob, &tuned.knob, sizeof(float)) == 0 &&
+        std::memcmp(&r, &tuned.resonance, sizeof(float)) == 0)
         return;
     tuned = {true, knob, r};
 
@@ -415,7 +415,9 @@ void Corlin::retune(float knob, int newZone, BrenntQuad& next)
 // - the knob is smoothed one run ahead and the update's coefficients are computed
 //   before the run they follow, so the update's exponentials, divisions and
 //   square roots overlap the filters instead of stalling them;
-// - the divergence guard is checked once per run (see runFilters).
+// - the divergence guard is checked once per run and the run redone with the
+//   per-sample check only when a filter broke (see runFilters);
+// - an update whose inputs match the last one is skipped (see retune).
 void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames)
 {
     if (!inputs || !outputs)

@@ -94,6 +94,7 @@ protected:
 private:
     void updateRate();
     // The coefficients of the update that sets zone `newZone` at knob position `knob`,
-    // into `next.freq` and `next.damp` (lanes: lowLeft, lowRight, highLeft, highRight).
+    // into `next.freq` and `next.damp` (lanes: lowLeft, lowRight, highLeft, highRight),
+    // which already hold the filters' coefficients: unchanged inputs leave them so.
     void retune(float knob, int newZone, BrenntQuad& next);
 };
