@@ -341,11 +341,11 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
 
         if (guarded)
         {
-            // v - v is 0 for a finite v and NaN otherwise.
-            const __m128 check =
-                _mm_add_ps(_mm_sub_ps(band, band), _mm_add_ps(_mm_sub_ps(lowOut, lowOut),
-                                                              _mm_sub_ps(highOut, highOut)));
-            const __m128 bad = _mm_cmpunord_ps(check, check);
+            // v - v is 0 for a finite v and NaN otherwise; band comes last, so it
+            // alone meets the comparison.
+            const __m128 outputs =
+                _mm_add_ps(_mm_sub_ps(lowOut, lowOut), _mm_sub_ps(highOut, highOut));
+            const __m128 bad = _mm_cmpunord_ps(_mm_sub_ps(band, band), outputs);
             low = _mm_andnot_ps(bad, low);
             band = _mm_andnot_ps(bad, band);
             high = _mm_andnot_ps(bad, high);
