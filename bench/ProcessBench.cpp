@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -99,6 +100,7 @@ enum Case
     kSweep,
     kDriveResoFull,
     kDiverging,
+    kSilence,
 };
 
 struct Setting
@@ -114,6 +116,7 @@ const Setting kSettings[] = {
     {"knob sweep", 0.f, 0.f, 0.5f},
     {"low-pass, drive and reso at 1", 0.2f, 1.f, 1.f},
     {"diverging: knob 0.449, drive 0.5, input +-3.99", 0.449f, 0.5f, 0.5f},
+    {"silence after noise, low-pass zone", 0.2f, 0.f, 0.5f},
 };
 
 // The knob for block `n` of the sweep: 0 to 1 and back over 200 blocks (about 4 s).
@@ -166,6 +169,15 @@ void BM_Process(benchmark::State& state)
     // Two seconds first, so the knob has glided into its zone and the fades are done.
     for (int i = 0; i < 2 * 48000 / kBlock; ++i)
         processBlock();
+    if (which == kSilence)
+    {
+        // The filters ring down into subnormal numbers and stay there: without
+        // flush-to-zero every step then takes the processor's slow path.
+        std::fill(sourceL.begin(), sourceL.end(), 0.f);
+        std::fill(sourceR.begin(), sourceR.end(), 0.f);
+        for (int i = 0; i < 48000 / kBlock; ++i)
+            processBlock();
+    }
 
     double ns = 0.;
     int64_t frames = 0;
@@ -189,6 +201,7 @@ BENCHMARK(BM_Process)
     ->Arg(kSweep)
     ->Arg(kDriveResoFull)
     ->Arg(kDiverging)
+    ->Arg(kSilence)
     ->MinTime(1.0);
 
 // The floor: nothing but the two dependent filter steps per frame, four filters in
