@@ -2,7 +2,7 @@
 
 #include "BrenntSVF.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 // Four BrenntSVF recursions side by side in one SSE register, lane k being the
 // k-th filter handed to load(). Every lane runs exactly the single-precision
@@ -104,5 +104,49 @@ private:
         b = lanes[1];
         c = lanes[2];
         d = lanes[3];
+    }
+};
+
+// The four filters' samples of the last kLag frames, replayed when they come round
+// again. With silent input a filter rings down into subnormal numbers and settles
+// there on a short cycle, most often a fixed point; subnormal arithmetic takes the
+// processor's slow path, so a remembered sample is far cheaper than computing it.
+// A sample is replayed only when state, input, drive and coefficients all match
+// the remembered ones bit for bit, so its result is exactly what computing it
+// gives: the two steps are a pure function of these.
+struct BrenntQuadMemo
+{
+    static constexpr int kLag = 12; // replays cycles of 1, 2, 3, 4, 6 and 12 frames
+
+    struct Entry
+    {
+        // What the frame was computed from
+        __m128 low, band, x, drive, freq, damp;
+        // What it gave
+        __m128 lowAfter, bandAfter, highAfter, lowOut, highOut;
+    };
+
+    Entry entries[kLag];
+    bool valid[kLag] = {};
+    int position = 0; // the slot of the next frame, counted across blocks
+
+    // All ones in the lanes where a and b have the same bits.
+    static __m128i equalBits(__m128 a, __m128 b)
+    {
+        return _mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b));
+    }
+
+    // True when the frame in `slot` was computed from exactly these numbers.
+    bool matches(int slot, __m128 low, __m128 band, __m128 x, __m128 drive, __m128 freq,
+                 __m128 damp) const
+    {
+        if (!valid[slot])
+            return false;
+        const Entry& e = entries[slot];
+        const __m128i same = _mm_and_si128(
+            _mm_and_si128(_mm_and_si128(equalBits(low, e.low), equalBits(band, e.band)),
+                          _mm_and_si128(equalBits(x, e.x), equalBits(drive, e.drive))),
+            _mm_and_si128(equalBits(freq, e.freq), equalBits(damp, e.damp)));
+        return _mm_movemask_epi8(same) == 0xFFFF;
     }
 };

@@ -63,7 +63,8 @@ Corlin::Corlin(audioMasterCallback audioMaster)
       fadeLength(1),
       zone(kCentreZone),
       filtersDiverging(false),
-      tuned{false, 0.f, 0.f}
+      tuned{false, 0.f, 0.f},
+      quietMemo(new BrenntQuadMemo)
 {
     setNumInputs(2);
     setNumOutputs(2);
@@ -96,6 +97,7 @@ Corlin::~Corlin()
     delete[] programs;
     delete lowMapper;
     delete highMapper;
+    delete quietMemo;
 }
 
 //-------------------------------------------------------------------------------------------------
@@ -284,6 +286,9 @@ enum class Pass
     Guarded,
     // Guarded, on the limited input the Fast pass kept.
     Redo,
+    // Fast, replaying remembered frames where they come round again: for filter
+    // states near zero, which may be subnormal (see BrenntQuadMemo).
+    Quiet,
 };
 
 // Filters and mixes one run. The four filters share one register. Where no
@@ -294,9 +299,11 @@ enum class Pass
 // is due.
 template <Pass pass>
 bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], float& knob,
-                const std::atomic<float>& knobTarget, VstInt32 smoothCount)
+                const std::atomic<float>& knobTarget, VstInt32 smoothCount,
+                BrenntQuadMemo& memo)
 {
-    constexpr bool guarded = pass != Pass::Fast;
+    constexpr bool guarded = pass == Pass::Guarded || pass == Pass::Redo;
+    int slot = memo.position;
     __m128 low = quad.low;
     __m128 band = quad.band;
     __m128 high = quad.high;
@@ -326,18 +333,41 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         {
             const __m128 lr = _mm_unpacklo_ps(_mm_load_ss(run.inL + j), _mm_load_ss(run.inR + j));
             x = limitInput(_mm_movelh_ps(lr, lr));
-            if (pass == Pass::Fast)
+            if (pass == Pass::Fast || pass == Pass::Quiet)
                 run.dry[j] = x;
         }
 
         const __m128 drive =
             BrenntQuad::loadDrive(*filters[0], *filters[1], *filters[2], *filters[3]);
-        BrenntQuad::step(x, drive, freq, damp, low, band, high);
-        const __m128 low1 = low;
-        const __m128 high1 = high;
-        BrenntQuad::step(x, drive, freq, damp, low, band, high);
-        __m128 lowOut = _mm_mul_ps(half, _mm_add_ps(low1, low));
-        __m128 highOut = _mm_mul_ps(half, _mm_add_ps(high1, high));
+        __m128 lowOut, highOut;
+        if (pass == Pass::Quiet && memo.matches(slot, low, band, x, drive, freq, damp))
+        {
+            const BrenntQuadMemo::Entry& e = memo.entries[slot];
+            low = e.lowAfter;
+            band = e.bandAfter;
+            high = e.highAfter;
+            lowOut = e.lowOut;
+            highOut = e.highOut;
+        }
+        else
+        {
+            const __m128 lowIn = low;
+            const __m128 bandIn = band;
+            BrenntQuad::step(x, drive, freq, damp, low, band, high);
+            const __m128 low1 = low;
+            const __m128 high1 = high;
+            BrenntQuad::step(x, drive, freq, damp, low, band, high);
+            lowOut = _mm_mul_ps(half, _mm_add_ps(low1, low));
+            highOut = _mm_mul_ps(half, _mm_add_ps(high1, high));
+            if (pass == Pass::Quiet)
+            {
+                memo.entries[slot] = {lowIn, bandIn, x,    drive,  freq,   damp,
+                                      low,   band,   high, lowOut, highOut};
+                memo.valid[slot] = true;
+            }
+        }
+        if (++slot == BrenntQuadMemo::kLag)
+            slot = 0;
 
         if (guarded)
         {
@@ -379,6 +409,16 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
     broken = _mm_add_ps(broken, band);
     broken = _mm_sub_ps(broken, broken);
     return _mm_movemask_ps(_mm_cmpunord_ps(broken, broken)) != 0;
+}
+
+// True when every filter's state is so close to zero that its arithmetic may meet
+// subnormal numbers (band cubed is subnormal below about 2.3e-13).
+inline bool nearZero(const BrenntQuad& q)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest =
+        _mm_max_ps(_mm_and_ps(q.low, magnitude), _mm_and_ps(q.band, magnitude));
+    return _mm_movemask_ps(_mm_cmplt_ps(largest, _mm_set1_ps(1e-12f))) == 0xF;
 }
 
 } // namespace
@@ -486,21 +526,31 @@ void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
         const int savedZone = run.zone;
         const VstInt32 savedLowFade = run.lowFade;
         const VstInt32 savedHighFade = run.highFade;
+        BrenntQuadMemo& memo = *quietMemo;
+        bool broke;
         if (filtersDiverging)
         {
             // While the guard keeps firing, skip the fast pass that would be redone.
-            filtersDiverging =
-                runFilters<Pass::Guarded>(run, quad, filters, knob, knobTarget, following.length);
+            filtersDiverging = runFilters<Pass::Guarded>(run, quad, filters, knob, knobTarget,
+                                                         following.length, memo);
+            broke = false;
         }
-        else if (runFilters<Pass::Fast>(run, quad, filters, knob, knobTarget, following.length))
+        else if (nearZero(quad))
+            broke = runFilters<Pass::Quiet>(run, quad, filters, knob, knobTarget,
+                                            following.length, memo);
+        else
+            broke = runFilters<Pass::Fast>(run, quad, filters, knob, knobTarget,
+                                           following.length, memo);
+        if (broke)
         {
             quad = saved;
             run.zone = savedZone;
             run.lowFade = savedLowFade;
             run.highFade = savedHighFade;
-            runFilters<Pass::Redo>(run, quad, filters, knob, knobTarget, 0);
+            runFilters<Pass::Redo>(run, quad, filters, knob, knobTarget, 0, memo);
             filtersDiverging = true;
         }
+        memo.position = (memo.position + current.length) % BrenntQuadMemo::kLag;
         for (VstInt32 j = current.length; j < following.length; ++j)
             smoothKnob(knob, knobTarget);
 

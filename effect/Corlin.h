@@ -8,6 +8,7 @@
 #include <atomic>
 
 struct BrenntQuad;
+struct BrenntQuadMemo;
 
 // The filter effect: one stereo filter played with a single knob. Below the
 // centre a low-pass sweeps 80 Hz..10 kHz, the centre passes dry, above it a
@@ -90,6 +91,9 @@ protected:
         float knob;
         float resonance;
     } tuned;
+    // Audio thread: the filters' last frames, replayed while they ring in
+    // subnormal numbers after the input fell silent.
+    BrenntQuadMemo* quietMemo;
 
 private:
     void updateRate();

@@ -265,6 +265,7 @@ enum class Signal
 {
     Noise,     // noise with now and then a sample beyond the limit, NaN or infinite
     Diverging, // near the ±4 limit, alternating: makes the filters blow up with drive
+    Bursts,    // noise bursts between long silences (zeros, negative zeros, subnormals)
 };
 
 enum class Schedule
@@ -273,6 +274,7 @@ enum class Schedule
     Divergence, // knob just below 0.45 with high drive
     Hostile,    // parameter values outside 0..1 and NaN
     Settled,    // the knob held until it settles, reso and drive changing meanwhile
+    DriveOnly,  // the knob held in the high-pass zone, drive through extreme values
 };
 
 struct Case
@@ -293,6 +295,22 @@ float sampleAt(Signal signal, std::mt19937& rng, long position)
     std::uniform_real_distribution<float> d(-1.f, 1.f);
     if (signal == Signal::Diverging)
         return (position % 2 ? 3.99f : -3.99f) + 0.01f * d(rng);
+    if (signal == Signal::Bursts)
+    {
+        // First zeros of either sign into filters at rest: the sign of zero shows
+        // in the high-pass output. Then the filters ring down into subnormal
+        // numbers during the silences.
+        if (position < 6000)
+            return (position / 250) % 2 ? -0.f : 0.f;
+        const long phase = position % 70000;
+        if (phase >= 6000 && phase < 12000)
+            return 0.8f * d(rng);
+        if (phase >= 40000 && phase < 45000)
+            return -0.f;
+        if (phase >= 52000 && phase < 53000)
+            return (position % 2 ? 1e-41f : -3e-43f);
+        return 0.f;
+    }
     static const float spikes[] = {5.f, -7.f, std::numeric_limits<float>::quiet_NaN(),
                                    std::numeric_limits<float>::infinity(),
                                    -std::numeric_limits<float>::infinity(), 1e30f, 4.f, -4.f};
@@ -344,7 +362,7 @@ std::vector<Setting> settingsAt(Schedule schedule, long position, long previous)
     }
     else if (schedule == Schedule::Settled)
     {
-        static const float knobs[] = {0.2f, 0.8f, 0.5f, 0.449f};
+        static const float knobs[] = {0.8f, 0.2f, 0.5f, 0.449f};
         static const float resos[] = {0.5f, 0.9f, 0.f, 1.f, 0.3f};
         if (crossed(50000))
             out.push_back({0, knobs[(position / 50000) % 4]});
@@ -352,6 +370,15 @@ std::vector<Setting> settingsAt(Schedule schedule, long position, long previous)
             out.push_back({2, resos[(position / 13000) % 5]});
         if (crossed(17000))
             out.push_back({1, (position / 17000) % 2 ? 0.6f : 0.f});
+    }
+    else if (schedule == Schedule::DriveOnly)
+    {
+        static const float drives[] = {0.f,  1e30f, 0.5f, std::numeric_limits<float>::infinity(),
+                                       0.f,  std::numeric_limits<float>::quiet_NaN(), 0.3f};
+        if (previous < 0)
+            out.push_back({0, 0.8f});
+        if (crossed(9000))
+            out.push_back({1, drives[(position / 9000) % 7]});
     }
     else
     {
@@ -488,6 +515,16 @@ std::vector<Case> cases()
                    Inputs::Stereo, Signal::Noise, Schedule::Settled, 150000, 96000.f});
     out.push_back({"settled knob, restart at a low rate", 96000.f, {512}, false,
                    Inputs::Stereo, Signal::Noise, Schedule::Settled, 170000, 22050.f});
+    out.push_back({"bursts and silence", 44100.f, mixed, false, Inputs::Stereo, Signal::Bursts,
+                   Schedule::Settled, 350000, 0.f});
+    out.push_back({"bursts and silence, restart", 48000.f, {64}, false, Inputs::Stereo,
+                   Signal::Bursts, Schedule::Settled, 300000, 96000.f});
+    out.push_back({"bursts and silence, sweep, in place", 96000.f, {512}, true, Inputs::Stereo,
+                   Signal::Bursts, Schedule::Sweep, 300000, 0.f});
+    out.push_back({"bursts and silence, hostile parameters", 22050.f, mixed, false,
+                   Inputs::Stereo, Signal::Bursts, Schedule::Hostile, 300000, 0.f});
+    out.push_back({"bursts and silence, extreme drive", 48000.f, mixed, false, Inputs::Stereo,
+                   Signal::Bursts, Schedule::DriveOnly, 420000, 0.f});
     out.push_back({"hostile parameters", 44100.f, mixed, false, Inputs::Stereo, Signal::Noise,
                    Schedule::Hostile, 100000, 0.f});
     return out;
