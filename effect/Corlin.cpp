@@ -273,7 +273,7 @@ inline __m128 mixZones(__m128 dry, __m128 lp, __m128 hp, int zone, VstInt32& low
     return y;
 }
 
-// How runFilters treats the divergence guard.
+// How runFilters treats the divergence guard and subnormal states.
 enum class Pass
 {
     // No filter is checked per sample: a reset would put the check on the
@@ -294,9 +294,8 @@ enum class Pass
 // Filters and mixes one run. The four filters share one register. Where no
 // filter breaks, all passes compute the same numbers.
 //
-// Fast and Guarded passes also smooth the knob for the first `smoothCount`
-// samples of the next run, so the next update's input is ready long before it
-// is due.
+// All passes but Redo also smooth the knob for the first `smoothCount` samples
+// of the next run, so the next update's input is ready long before it is due.
 template <Pass pass>
 bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], float& knob,
                 const std::atomic<float>& knobTarget, VstInt32 smoothCount,
@@ -333,7 +332,7 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         {
             const __m128 lr = _mm_unpacklo_ps(_mm_load_ss(run.inL + j), _mm_load_ss(run.inR + j));
             x = limitInput(_mm_movelh_ps(lr, lr));
-            if (pass == Pass::Fast || pass == Pass::Quiet)
+            if (!guarded)
                 run.dry[j] = x;
         }
 
