@@ -116,7 +116,7 @@ const Setting kSettings[] = {
     {"knob sweep", 0.f, 0.f, 0.5f},
     {"low-pass, drive and reso at 1", 0.2f, 1.f, 1.f},
     {"diverging: knob 0.449, drive 0.5, input +-3.99", 0.449f, 0.5f, 0.5f},
-    {"silence after noise, low-pass zone", 0.2f, 0.f, 0.5f},
+    {"silence, 3 s after noise, low-pass zone", 0.2f, 0.f, 0.5f},
 };
 
 // The knob for block `n` of the sweep: 0 to 1 and back over 200 blocks (about 4 s).
@@ -171,11 +171,12 @@ void BM_Process(benchmark::State& state)
         processBlock();
     if (which == kSilence)
     {
-        // The filters ring down into subnormal numbers and stay there: without
-        // flush-to-zero every step then takes the processor's slow path.
+        // The filters ring down into subnormal numbers, where arithmetic takes the
+        // processor's slow path, and settle on a short cycle there. Measured once
+        // settled: three seconds after the input fell silent.
         std::fill(sourceL.begin(), sourceL.end(), 0.f);
         std::fill(sourceR.begin(), sourceR.end(), 0.f);
-        for (int i = 0; i < 48000 / kBlock; ++i)
+        for (int i = 0; i < 3 * 48000 / kBlock; ++i)
             processBlock();
     }
 
