@@ -148,12 +148,40 @@ int zoneOf(float knob)
     return knob < kLowZoneEnd ? kLowZone : knob > kHighZoneStart ? kHighZone : kCentreZone;
 }
 
-inline void smoothKnob(float& knob, const std::atomic<float>& knobTarget)
+inline bool sameBits(float a, float b)
 {
-    const float target = knobTarget.load(std::memory_order_relaxed);
-    if (knob != target)
-        knob = knob * kSmoothingKeep + target * kSmoothingTake;
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
+
+// The knob gliding towards its target, one sample at a time. The glide ends on a
+// value that the smoothing step maps to itself, which need not be the target (a
+// glide to 0 ends on a subnormal number, where every step would take the
+// processor's slow path); that step is remembered and skipped from then on.
+struct KnobGlide
+{
+    const std::atomic<float>& target;
+    float knob;
+    bool resting = false;
+    float restKnob = 0.f;
+    float restTarget = 0.f;
+
+    void step()
+    {
+        const float t = target.load(std::memory_order_relaxed);
+        if (knob == t)
+            return;
+        if (resting && sameBits(knob, restKnob) && sameBits(t, restTarget))
+            return;
+        const float next = knob * kSmoothingKeep + t * kSmoothingTake;
+        if (sameBits(next, knob))
+        {
+            resting = true;
+            restKnob = knob;
+            restTarget = t;
+        }
+        knob = next;
+    }
+};
 
 // Samples from the current one up to and including the next coefficient update
 // (which runs when the counter has passed kCoefInterval), at most `remaining`.
@@ -297,12 +325,10 @@ enum class Pass
 // All passes but Redo also smooth the knob for the first `smoothCount` samples
 // of the next run, so the next update's input is ready long before it is due.
 template <Pass pass>
-bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], float& knob,
-                const std::atomic<float>& knobTarget, VstInt32 smoothCount,
-                BrenntQuadMemo& memo)
+bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], KnobGlide& glide,
+                VstInt32 smoothCount, BrenntQuadMemo& memo)
 {
     constexpr bool guarded = pass == Pass::Guarded || pass == Pass::Redo;
-    int slot = memo.position;
     __m128 low = quad.low;
     __m128 band = quad.band;
     __m128 high = quad.high;
@@ -339,19 +365,20 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         const __m128 drive =
             BrenntQuad::loadDrive(*filters[0], *filters[1], *filters[2], *filters[3]);
         __m128 lowOut, highOut;
-        if (pass == Pass::Quiet && memo.matches(slot, low, band, x, drive, freq, damp))
+        const BrenntQuadMemo::Frame in = {low, band, x, drive, freq, damp};
+        const BrenntQuadMemo::Entry* replay = pass == Pass::Quiet ? memo.find(in) : nullptr;
+        if (replay)
         {
-            const BrenntQuadMemo::Entry& e = memo.entries[slot];
-            low = e.lowAfter;
-            band = e.bandAfter;
-            high = e.highAfter;
-            lowOut = e.lowOut;
-            highOut = e.highOut;
+            low = replay->lowAfter;
+            band = replay->bandAfter;
+            high = replay->highAfter;
+            lowOut = replay->lowOut;
+            highOut = replay->highOut;
         }
         else
         {
-            const __m128 lowIn = low;
-            const __m128 bandIn = band;
+            if (pass == Pass::Quiet)
+                memo.beforeComputing(in);
             BrenntQuad::step(x, drive, freq, damp, low, band, high);
             const __m128 low1 = low;
             const __m128 high1 = high;
@@ -359,14 +386,10 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
             lowOut = _mm_mul_ps(half, _mm_add_ps(low1, low));
             highOut = _mm_mul_ps(half, _mm_add_ps(high1, high));
             if (pass == Pass::Quiet)
-            {
-                memo.entries[slot] = {lowIn, bandIn, x,    drive,  freq,   damp,
-                                      low,   band,   high, lowOut, highOut};
-                memo.valid[slot] = true;
-            }
+                memo.remember({in, low, band, high, lowOut, highOut});
         }
-        if (++slot == BrenntQuadMemo::kLag)
-            slot = 0;
+        if (pass == Pass::Quiet)
+            memo.advance();
 
         if (guarded)
         {
@@ -385,7 +408,7 @@ bool runFilters(Run& run, BrenntQuad& quad, const BrenntSVF* const filters[4], f
         else
             broken = _mm_add_ps(broken, _mm_add_ps(lowOut, highOut));
         if (pass != Pass::Redo && j < smoothCount)
-            smoothKnob(knob, knobTarget);
+            glide.step();
 
         if (j == updateAt)
             changeZone(run.updateZone, lowFade, highFade, zone);
@@ -491,21 +514,21 @@ void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
     run.highFade = highFade;
     run.fadeLength = fadeLength;
     run.fadeDivisor = static_cast<float>(fadeLength);
-    float knob = knobSmoothed; // runs ahead of the filters, up to the end of the next run
+    KnobGlide glide{knobTarget, knobSmoothed}; // ahead of the filters, up to the next run's end
     VstInt32 counter = coefCounter;
 
     VstInt32 start = 0;
     RunLength current = runLength(counter, sampleFrames);
     for (VstInt32 j = 0; j < current.length; ++j)
-        smoothKnob(knob, knobTarget);
+        glide.step();
     for (;;)
     {
         BrenntQuad next = quad;
         run.updateZone = -1;
         if (current.endsWithUpdate)
         {
-            run.updateZone = zoneOf(knob);
-            retune(knob, run.updateZone, next);
+            run.updateZone = zoneOf(glide.knob);
+            retune(glide.knob, run.updateZone, next);
             counter = 0;
         }
         else
@@ -530,15 +553,15 @@ void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
         if (filtersDiverging)
         {
             // While the guard keeps firing, skip the fast pass that would be redone.
-            filtersDiverging = runFilters<Pass::Guarded>(run, quad, filters, knob, knobTarget,
+            filtersDiverging = runFilters<Pass::Guarded>(run, quad, filters, glide,
                                                          following.length, memo);
             broke = false;
         }
         else if (nearZero(quad))
-            broke = runFilters<Pass::Quiet>(run, quad, filters, knob, knobTarget,
+            broke = runFilters<Pass::Quiet>(run, quad, filters, glide,
                                             following.length, memo);
         else
-            broke = runFilters<Pass::Fast>(run, quad, filters, knob, knobTarget,
+            broke = runFilters<Pass::Fast>(run, quad, filters, glide,
                                            following.length, memo);
         if (broke)
         {
@@ -546,12 +569,11 @@ void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
             run.zone = savedZone;
             run.lowFade = savedLowFade;
             run.highFade = savedHighFade;
-            runFilters<Pass::Redo>(run, quad, filters, knob, knobTarget, 0, memo);
+            runFilters<Pass::Redo>(run, quad, filters, glide, 0, memo);
             filtersDiverging = true;
         }
-        memo.position = (memo.position + current.length) % BrenntQuadMemo::kLag;
         for (VstInt32 j = current.length; j < following.length; ++j)
-            smoothKnob(knob, knobTarget);
+            glide.step();
 
         quad.freq = next.freq;
         quad.damp = next.damp;
@@ -565,7 +587,7 @@ void Corlin::processReplacing(float** inputs, float** outputs, VstInt32 sampleFr
     zone = run.zone;
     lowFade = run.lowFade;
     highFade = run.highFade;
-    knobSmoothed = knob;
+    knobSmoothed = glide.knob;
     coefCounter = counter;
 }
 
