@@ -1,6 +1,7 @@
 #include "Corlin.h"
 
 #include "BrenntQuad.h"
+#include "BrenntQuadMemo.h"
 #include "ValueText.h"
 #include "VendorTags.h"
 #include "Zones.h"
