@@ -7,6 +7,9 @@
 
 #include <atomic>
 
+struct BrenntQuad;
+struct BrenntQuadMemo;
+
 // The filter effect: one stereo filter played with a single knob. Below the
 // centre a low-pass sweeps 80 Hz..10 kHz, the centre passes dry, above it a
 // high-pass sweeps 80 Hz..5 kHz. The knob glides sample by sample, the filters
@@ -77,8 +80,25 @@ protected:
     VstInt32 rightChannel;
     VstInt32 fadeLength;
     VstInt32 zone;
+    // Audio thread: the divergence guard fired in the last run of samples, so the
+    // next run is filtered with the guard checked on every sample.
+    bool filtersDiverging;
+    // Audio thread: what the last coefficient update computed the filters'
+    // coefficients from; they still hold them unless `valid` is false.
+    struct TunedFor
+    {
+        bool valid;
+        float knob;
+        float resonance;
+    } tuned;
+    // Audio thread: the filters' last frames, replayed while they ring in
+    // subnormal numbers after the input fell silent.
+    BrenntQuadMemo* quietMemo;
 
 private:
     void updateRate();
-    void updateCoefficients();
+    // The coefficients of the update that sets zone `newZone` at knob position `knob`,
+    // into `next.freq` and `next.damp` (lanes: lowLeft, lowRight, highLeft, highRight),
+    // which already hold the filters' coefficients: unchanged inputs leave them so.
+    void retune(float knob, int newZone, BrenntQuad& next);
 };
