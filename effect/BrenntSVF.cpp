@@ -41,14 +41,3 @@ BrenntSVF::Output BrenntSVF::processSample(float x)
     step(x);
     return {0.5f * (low1 + low), 0.5f * (high1 + high)};
 }
-
-bool BrenntSVF::isBroken(const Output& out) const
-{
-    // A non-finite step always reaches band or one of the two averaged outputs.
-    return !std::isfinite(band) || !std::isfinite(out.low) || !std::isfinite(out.high);
-}
-
-void BrenntSVF::reset()
-{
-    low = band = high = 0.f;
-}

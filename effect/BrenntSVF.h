@@ -27,11 +27,6 @@ struct BrenntSVF
     void tune(float cutoff, float sampleRate, float resonance);
     void step(float x);
     Output processSample(float x);
-
-    // True when this sample left the finite numbers. The cubic term diverges once
-    // drive x band^2 grows past about 2; the owner then resets the state.
-    bool isBroken(const Output& out) const;
-    void reset();
 };
 
 // Single-precision pi one unit in the last place below the nearest float to pi.
