@@ -1,5 +1,7 @@
 #include "VST3Wrap.h"
 
+#include "VST3WrapEditorView.h"
+
 #include "CorlinEdit.h"
 #include "VendorTags.h"
 
@@ -667,10 +669,11 @@ tresult VST3Wrap::restartComponent(int32 flags)
     return componentHandler ? componentHandler->restartComponent(flags) : kResultFalse;
 }
 
-void VST3Wrap::sizeWindow(int32 /*width*/, int32 /*height*/)
+void VST3Wrap::sizeWindow(int32 width, int32 height)
 {
-    // Only an open editor view can be resized; while the effect shows no view
-    // (createView gives none yet) there is nothing to do.
+    // The view asks the host's plug frame; without a view there is nobody to ask.
+    if (editorView)
+        editorView->setSize(width, height);
 }
 
 void VST3Wrap::afterPresetLoad()
@@ -684,13 +687,25 @@ void VST3Wrap::afterPresetLoad()
 //------------------------------------------------------------------------------------------------
 // Editor
 
+// The name is not examined: every call makes a new view, and the newest is the one
+// that the effect's size requests reach.
 IPlugView* PLUGIN_API VST3Wrap::createView(FIDString /*name*/)
 {
-    return nullptr;
+    // The view drives the editor through its AEffGUIEditor binding; an editor of
+    // any other kind cannot be shown.
+    auto* guiEditor = dynamic_cast<AEffGUIEditor*>(effect ? effect->getEditor() : nullptr);
+    if (!guiEditor)
+        return nullptr;
+    auto* view =
+        new VST3WrapEditorView(this, guiEditor, hostName);
+    editorView = view;
+    return view;
 }
 
-void VST3Wrap::editorDestroyed(EditorView* /*editor*/)
+void VST3Wrap::editorDestroyed(EditorView* editor)
 {
+    if (editor == editorView)
+        editorView = nullptr;
 }
 
 } // namespace Vst

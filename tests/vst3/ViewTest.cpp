@@ -1,0 +1,469 @@
+// The adapter's editor view without a display: the editor draws offscreen, the
+// host's run loop is a fake that records registrations and fires them on demand.
+#include "ViewSupport.h"
+
+#include "runloop.h"
+
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "pluginterfaces/vst/ivstplugview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace TestHost;
+
+namespace {
+
+class View : public testing::Test
+{
+protected:
+    void SetUp() override { wrap = makeWrapWithEditor(&editor, &effect); }
+    void TearDown() override
+    {
+        EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr)
+            << "a host loop stayed installed";
+    }
+
+    // A new view; its IPlugView face and the view object.
+    VST3WrapEditorView* create(ViewPtr& out, FIDString name = "editor")
+    {
+        out.reset(wrap->createView(name));
+        return static_cast<VST3WrapEditorView*>(out.get());
+    }
+
+    WrapPtr wrap;
+    TestEditor* editor = nullptr;
+    TestEffect* effect = nullptr;
+};
+
+TEST_F(View, PlatformTypes)
+{
+    ViewPtr view;
+    create(view);
+    struct Case
+    {
+        FIDString type;
+        tresult answer;
+    };
+    const Case cases[] = {
+        {"NSView", kResultTrue},       {"HIView", kResultTrue},
+        {"X11EmbedWindowID", kResultTrue}, {"nsview", kNotImplemented},
+        {"hiview", kNotImplemented},   {"NSView ", kNotImplemented},
+        {"NSVie", kNotImplemented},    {"HWND", kNotImplemented},
+        {"", kNotImplemented},         {nullptr, kNotImplemented},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type ? c.type : "(null)");
+        EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.answer);
+    }
+}
+
+TEST_F(View, FacesShareOneCount)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    EXPECT_EQ(object->getRefCount(), 1);
+
+    struct Case
+    {
+        const char* what;
+        const FUID& iid;
+        FUnknown* face;
+    };
+    const Case cases[] = {
+        {"IParameterFinder", IParameterFinder::iid, static_cast<IParameterFinder*>(object)},
+        {"IPlugView", IPlugView::iid, static_cast<IPlugView*>(object)},
+        {"FUnknown", FUnknown::iid, static_cast<FObject*>(object)},
+        {"IDependent", IDependent::iid, static_cast<FObject*>(object)},
+        {"FObject", FObject::iid, static_cast<FObject*>(object)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        void* face = nullptr;
+        ASSERT_EQ(view->queryInterface(c.iid, &face), kResultOk);
+        EXPECT_EQ(static_cast<FUnknown*>(face), c.face);
+        EXPECT_EQ(object->getRefCount(), 2);
+        static_cast<FUnknown*>(face)->release();
+    }
+
+    void* face = reinterpret_cast<void*>(0x1);
+    EXPECT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &face), kNoInterface);
+    EXPECT_EQ(face, nullptr);
+    EXPECT_EQ(view->queryInterface(IEditController::iid, &face), kNoInterface);
+
+    // In through one face, out through another; the finder face answers the same.
+    auto* finder = static_cast<IParameterFinder*>(object);
+    EXPECT_EQ(finder->addRef(), 2u);
+    ASSERT_EQ(finder->queryInterface(IPlugView::iid, &face), kResultOk);
+    EXPECT_EQ(face, static_cast<void*>(view.get()));
+    EXPECT_EQ(view->release(), 2u);
+    EXPECT_EQ(view->release(), 1u);
+    EXPECT_EQ(object->getRefCount(), 1);
+}
+
+TEST_F(View, EveryCreateMakesANewViewAndTheNewestIsTheAdapters)
+{
+    const int32 wrapRefs = wrap->getRefCount();
+    ViewPtr first, second;
+    create(first, "editor");
+    EXPECT_EQ(wrap->editorView, static_cast<VST3WrapEditorView*>(first.get()));
+    create(second, "not a view type");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(wrap->editorView, static_cast<VST3WrapEditorView*>(second.get()));
+    EXPECT_EQ(wrap->getRefCount(), wrapRefs + 2) << "each view holds the adapter";
+
+    first.reset();
+    EXPECT_EQ(wrap->editorView, static_cast<VST3WrapEditorView*>(second.get()))
+        << "an older view leaves the back-pointer alone";
+    second.reset();
+    EXPECT_EQ(wrap->editorView, nullptr);
+    EXPECT_EQ(wrap->getRefCount(), wrapRefs);
+
+    ViewPtr unnamed(wrap->createView(nullptr));
+    EXPECT_NE(unnamed, nullptr);
+}
+
+TEST_F(View, ViewKeepsTheAdapterAlive)
+{
+    ViewPtr view;
+    create(view);
+    // The host lets go of the adapter first: the view's reference keeps it, its
+    // effect and the editor until the view goes.
+    VST3Wrap* adapter = wrap.release();
+    EXPECT_EQ(adapter->release(), 1u);
+    FakePlugFrame plugFrame;
+    view->setFrame(&plugFrame);
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    plugFrame.fireTimers();
+    EXPECT_GT(editor->idles, 0);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view.reset(); // destroys the view, then the adapter with its effect and editor
+    EXPECT_EQ(plugFrame.refs, 1);
+}
+
+TEST(ViewWithoutEditor, NoViewAndNoBackPointer)
+{
+    WrapPtr wrap = makeTestWrap(TestEffectConfig{});
+    EXPECT_EQ(wrap->createView("editor"), nullptr);
+    EXPECT_EQ(wrap->editorView, nullptr);
+}
+
+TEST(ViewSize, FromTheEditorsRecordBeforeAttaching)
+{
+    struct Case
+    {
+        ERect record; // top, left, bottom, right
+        ViewRect expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 200, 300}, ViewRect(0, 0, 300, 200)},
+        {{-5, -3, 32767, -32768}, ViewRect(-3, -5, -32768, 32767)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.record.right);
+        WrapPtr wrap = makeWrapWithEditor(nullptr, nullptr, c.record);
+        ViewPtr view(wrap->createView("editor"));
+        ViewRect size(1, 2, 3, 4);
+        EXPECT_EQ(view->getSize(&size), kResultTrue);
+        EXPECT_EQ(size.left, c.expected.left);
+        EXPECT_EQ(size.top, c.expected.top);
+        EXPECT_EQ(size.right, c.expected.right);
+        EXPECT_EQ(size.bottom, c.expected.bottom);
+        EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
+
+        // onSize stores the host's rectangle; the editor keeps its own size.
+        ViewRect granted(0, 0, 640, 480);
+        EXPECT_EQ(view->onSize(&granted), kResultTrue);
+        EXPECT_EQ(view->getSize(&size), kResultTrue);
+        EXPECT_EQ(size.right, 640);
+        EXPECT_EQ(size.bottom, 480);
+    }
+}
+
+TEST_F(View, DetachedViewAnswers)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    char16 key = 'a';
+    EXPECT_EQ(view->onKeyDown(key, VKEY_UP, 0), kResultFalse);
+    ParamID tag = 0;
+    EXPECT_EQ(object->findParameter(20, 20, tag), kResultFalse);
+    EXPECT_EQ(tag, 0xFFFFFFFFu);
+    EXPECT_EQ(view->onWheel(3.f), kResultTrue);
+    EXPECT_EQ(view->onKeyUp(key, VKEY_UP, 0), kResultFalse);
+    EXPECT_EQ(view->onFocus(true), kResultFalse);
+    EXPECT_EQ(view->canResize(), kResultFalse);
+    ViewRect constraint(1, 2, 3, 4);
+    EXPECT_EQ(view->checkSizeConstraint(&constraint), kResultFalse);
+    EXPECT_EQ(constraint.left, 1);
+    EXPECT_EQ(constraint.bottom, 4);
+    EXPECT_TRUE(editor->log.empty()) << "nothing opened the editor";
+    EXPECT_EQ(object->getTimer()->isRunning(), false);
+}
+
+TEST_F(View, AttachRemoveAndAttachAgain)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    FakePlugFrame plugFrame;
+    EXPECT_EQ(view->setFrame(&plugFrame), kResultTrue);
+    void* parent = nullptr; // the test editor draws offscreen without a parent
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
+        EXPECT_TRUE(object->getTimer()->isRunning());
+        EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop() != nullptr, true);
+        EXPECT_EQ(plugFrame.timersWithInterval(10), 1u) << "the view's idle timer is the host's";
+        const int before = editor->idles;
+        plugFrame.fireTimers();
+        plugFrame.fireTimers();
+        EXPECT_EQ(editor->idles, before + 2);
+
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_FALSE(object->getTimer()->isRunning());
+        EXPECT_TRUE(plugFrame.timers.empty()) << "nothing stays with the host's loop";
+        EXPECT_TRUE(plugFrame.events.empty());
+        EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr);
+        EXPECT_EQ(editor->getFrame(), nullptr);
+        plugFrame.fireTimers();
+        EXPECT_EQ(editor->idles, before + 2);
+    }
+    EXPECT_EQ(editor->log, (std::vector<std::string>{"open", "close", "open", "close"}));
+    view.reset();
+    EXPECT_EQ(plugFrame.refs, 1) << "the view balanced its references on the plug frame";
+}
+
+TEST_F(View, WithoutAHostLoopTheTimerStaysWithTheKit)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    FakePlugFrame plugFrame;
+    plugFrame.offerRunLoop = false;
+    view->setFrame(&plugFrame);
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr);
+    EXPECT_TRUE(object->getTimer()->isRunning());
+    EXPECT_EQ(plugFrame.timerRegistrations, 0);
+    EXPECT_EQ(view->removed(), kResultOk);
+
+    // No plug frame at all: the same.
+    view->setFrame(nullptr);
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(editor->getFrame() != nullptr, true);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
+TEST_F(View, NotifyIdlesOnlyForTheTimerMessage)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    static const char sameText[] = "timer fired";
+    EXPECT_EQ(object->notify(nullptr, sameText), VSTGUI::kMessageUnknown);
+    EXPECT_EQ(object->notify(nullptr, nullptr), VSTGUI::kMessageUnknown);
+    EXPECT_EQ(editor->idles, 0);
+    EXPECT_EQ(object->notify(object->getTimer(), VSTGUI::CVSTGUITimer::kMsgTimer),
+              VSTGUI::kMessageNotified);
+    EXPECT_EQ(editor->idles, 1);
+}
+
+TEST_F(View, KeysGoToTheEditorsFrame)
+{
+    ViewPtr view;
+    create(view);
+    view->attached(nullptr, "X11EmbedWindowID");
+    ASSERT_NE(editor->knob, nullptr);
+
+    // Without a focused view the frame takes no key.
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
+    editor->getFrame()->setFocusView(editor->knob);
+
+    struct Case
+    {
+        char16 key;
+        int16 keyCode, modifiers;
+        int32_t controlAnswer;
+        tresult answer;
+        VstKeyCode expected;
+    };
+    const Case cases[] = {
+        {'a', 0, 0, 1, kResultTrue, {'a', 0, 0}},
+        {0, VKEY_UP, MODIFIER_SHIFT, 1, kResultTrue, {0, VKEY_UP, MODIFIER_SHIFT}},
+        {static_cast<char16>(0xFFFF), 0x1234, 0x0102, 1, kResultTrue, {0xFFFF, 0x34, 0x02}},
+        {static_cast<char16>(0x00E9), -1, -1, 5, kResultTrue, {0xE9, 0xFF, 0xFF}},
+        {'b', 0, 0, 0, kResultFalse, {'b', 0, 0}},
+        {'c', 0, 0, -1, kResultFalse, {'c', 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        editor->knob->keys.clear();
+        editor->knob->keyAnswer = c.controlAnswer;
+        EXPECT_EQ(view->onKeyDown(c.key, c.keyCode, c.modifiers), c.answer);
+        ASSERT_EQ(editor->knob->keys.size(), 1u);
+        EXPECT_EQ(editor->knob->keys[0].character, c.expected.character);
+        EXPECT_EQ(editor->knob->keys[0].virt, c.expected.virt);
+        EXPECT_EQ(editor->knob->keys[0].modifier, c.expected.modifier);
+    }
+    view->removed();
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
+}
+
+TEST_F(View, FindParameterUnderAPoint)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    view->attached(nullptr, "X11EmbedWindowID");
+    struct Case
+    {
+        const char* what;
+        int32 x, y;
+        tresult answer;
+        ParamID tag;
+    };
+    const Case cases[] = {
+        {"parameter 0", 20, 20, kResultOk, 0},
+        {"parameter 1", 149, 59, kResultOk, 1},
+        {"parameter 2, added last, over tag 7 and tag 5", 110, 110, kResultOk, 2},
+        {"tag 7 over parameter 0", 50, 50, kResultFalse, kNoParamId},
+        {"tag 5 takes no mouse but is found", 140, 140, kResultFalse, kNoParamId},
+        {"tag -1", 20, 120, kResultFalse, kNoParamId},
+        {"tag 3 is past the parameter count", 170, 120, kResultFalse, kNoParamId},
+        {"a view that is no control", 210, 20, kResultFalse, kNoParamId},
+        {"background", 280, 180, kResultFalse, kNoParamId},
+        {"outside the editor", -5, 20, kResultFalse, kNoParamId},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParamID tag = 12345;
+        EXPECT_EQ(object->findParameter(c.x, c.y, tag), c.answer);
+        EXPECT_EQ(tag, c.tag);
+    }
+    view->removed();
+}
+
+TEST_F(View, SizeRequestsOfTheEffectReachThePlugFrame)
+{
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    EXPECT_EQ(object->setSize(300, 200), kResultFalse) << "no plug frame: nobody is asked";
+
+    FakePlugFrame plugFrame;
+    view->setFrame(&plugFrame);
+    plugFrame.resizeAnswer = kResultFalse;
+    EXPECT_EQ(object->setSize(300, 200), kResultFalse);
+    plugFrame.resizeAnswer = kResultTrue;
+    EXPECT_EQ(object->setSize(300, 200), kResultTrue);
+    ASSERT_EQ(plugFrame.resizes.size(), 2u);
+    EXPECT_EQ(plugFrame.resizes[1].view, view.get());
+    const ViewRect& r = plugFrame.resizes[1].rect;
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 300);
+    EXPECT_EQ(r.bottom, 200);
+
+    // Through the host callback: the height is narrowed to 32 bits; products past the
+    // 32-bit range saturate.
+    plugFrame.resizes.clear();
+    const VstIntPtr height = static_cast<VstIntPtr>((int64_t{1} << 32) + 480);
+    EXPECT_EQ(effect->host(audioMasterSizeWindow, 640, height), 0);
+    EXPECT_EQ(effect->host(audioMasterSizeWindow, 2147483647, -2147483647 - 1), 0);
+    ASSERT_EQ(plugFrame.resizes.size(), 2u);
+    EXPECT_EQ(plugFrame.resizes[0].rect.right, 640);
+    EXPECT_EQ(plugFrame.resizes[0].rect.bottom, 480);
+    EXPECT_EQ(plugFrame.resizes[1].rect.right, 2147483647);
+    EXPECT_EQ(plugFrame.resizes[1].rect.bottom, -2147483647 - 1);
+
+    // A newer view gets the requests; none after the newest is gone.
+    ViewPtr newer;
+    create(newer);
+    FakePlugFrame newerFrame;
+    newer->setFrame(&newerFrame);
+    effect->host(audioMasterSizeWindow, 10, 20);
+    EXPECT_EQ(newerFrame.resizes.size(), 1u);
+    EXPECT_EQ(plugFrame.resizes.size(), 2u);
+    newer.reset();
+    EXPECT_EQ(effect->host(audioMasterSizeWindow, 10, 20), 0);
+    EXPECT_EQ(plugFrame.resizes.size(), 2u);
+    EXPECT_EQ(newerFrame.resizes.size(), 1u);
+}
+
+TEST_F(View, EditGesturesOfTheEditorInterfaceReachTheHost)
+{
+    ComponentHandler handler;
+    wrap->setComponentHandler(&handler);
+    ViewPtr view;
+    VST3WrapEditorView* object = create(view);
+    object->beginEdit(2);
+    object->endEdit(2);
+    using Call = ComponentHandler::Call;
+    EXPECT_EQ(handler.calls, (std::vector<Call>{{'b', 2, 0.0}, {'e', 2, 0.0}}));
+    EXPECT_EQ(object->getFrame(), nullptr) << "no frame takes the view as its editor";
+    wrap->terminate();
+}
+
+TEST_F(View, TwoOpenViewsShareTheKitsLoop)
+{
+    TestEditor* otherEditor = nullptr;
+    WrapPtr otherWrap = makeWrapWithEditor(&otherEditor);
+    ViewPtr a, b;
+    create(a);
+    b.reset(otherWrap->createView("editor"));
+    FakePlugFrame frameA, frameB;
+    a->setFrame(&frameA);
+    b->setFrame(&frameB);
+
+    a->attached(nullptr, "X11EmbedWindowID");
+    EXPECT_EQ(frameA.timersWithInterval(10), 1u);
+    b->attached(nullptr, "X11EmbedWindowID");
+    EXPECT_TRUE(frameA.timers.empty()) << "the kit follows the newest host loop";
+    EXPECT_EQ(frameB.timersWithInterval(10), 2u);
+
+    b->removed();
+    EXPECT_EQ(frameA.timersWithInterval(10), 1u) << "back to the loop of the view still open";
+    EXPECT_TRUE(frameB.timers.empty());
+    frameA.fireTimers();
+    EXPECT_EQ(editor->idles, 1);
+    a->removed();
+    EXPECT_TRUE(frameA.timers.empty());
+
+    // Removed in the order they were attached: the same.
+    a->attached(nullptr, "X11EmbedWindowID");
+    b->attached(nullptr, "X11EmbedWindowID");
+    a->removed();
+    EXPECT_TRUE(frameA.timers.empty());
+    EXPECT_EQ(frameB.timersWithInterval(10), 1u);
+    b->removed();
+    EXPECT_TRUE(frameB.timers.empty());
+}
+
+TEST_F(View, ReleasedWhileAttachedLeavesNothingWithTheHost)
+{
+    ViewPtr view;
+    create(view);
+    FakePlugFrame plugFrame;
+    plugFrame.keepHandlers = true; // and the host calls a handler once more afterwards
+    view->setFrame(&plugFrame);
+    view->attached(nullptr, "X11EmbedWindowID");
+    ASSERT_EQ(plugFrame.timers.size(), 1u);
+    Linux::ITimerHandler* handler = plugFrame.timers[0].handler;
+    handler->addRef();
+    view.reset();
+    EXPECT_TRUE(plugFrame.timers.empty());
+    const int idles = editor->idles;
+    handler->onTimer();
+    EXPECT_EQ(editor->idles, idles) << "a late call reaches nobody";
+    handler->release();
+    EXPECT_EQ(editor->log, (std::vector<std::string>{"open"})) << "destruction does not close";
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "HostRunLoop.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace Steinberg {
+namespace Vst {
+
+namespace {
+
+// Installed loops, oldest first; the kit follows the last one.
+std::vector<HostRunLoop*>& installedLoops()
+{
+    static std::vector<HostRunLoop*> loops;
+    return loops;
+}
+
+} // namespace
+
+// The host may keep its own references to a handler after we unregister it and
+// even call it once more: `callback` is cleared on unregistering, so such a late
+// call reaches nobody.
+class HostRunLoop::TimerHandler : public Linux::ITimerHandler
+{
+public:
+    explicit TimerHandler(VSTGUI::ITimerCallback* callback) : callback(callback) {}
+    virtual ~TimerHandler() = default;
+
+    void PLUGIN_API onTimer() override
+    {
+        if (callback)
+            callback->onTimer();
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, Linux::ITimerHandler)
+        QUERY_INTERFACE(iid, obj, Linux::ITimerHandler::iid, Linux::ITimerHandler)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    VSTGUI::ITimerCallback* callback;
+
+private:
+    std::atomic<uint32> refs{1};
+};
+
+class HostRunLoop::EventHandler : public Linux::IEventHandler
+{
+public:
+    explicit EventHandler(VSTGUI::IEventCallback* callback) : callback(callback) {}
+    virtual ~EventHandler() = default;
+
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override
+    {
+        if (callback)
+            callback->onEvent();
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, Linux::IEventHandler)
+        QUERY_INTERFACE(iid, obj, Linux::IEventHandler::iid, Linux::IEventHandler)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    VSTGUI::IEventCallback* callback;
+
+private:
+    std::atomic<uint32> refs{1};
+};
+
+HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
+{
+}
+
+HostRunLoop::~HostRunLoop()
+{
+    uninstall(this);
+    for (auto& t : timers)
+    {
+        t->callback = nullptr;
+        loop->unregisterTimer(t);
+    }
+    for (auto& e : events)
+    {
+        e->callback = nullptr;
+        loop->unregisterEventHandler(e);
+    }
+}
+
+bool HostRunLoop::registerTimer(VSTGUI::ITimerCallback* handler, uint64_t intervalMs)
+{
+    if (!handler || !loop)
+        return false;
+    unregisterTimer(handler);
+    IPtr<TimerHandler> timer = owned(new TimerHandler(handler));
+    if (loop->registerTimer(timer, intervalMs) != kResultOk)
+        return false;
+    timers.push_back(timer);
+    return true;
+}
+
+bool HostRunLoop::unregisterTimer(VSTGUI::ITimerCallback* handler)
+{
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [handler](const IPtr<TimerHandler>& t) { return t->callback == handler; });
+    if (it == timers.end())
+        return false;
+    IPtr<TimerHandler> timer = *it;
+    timers.erase(it);
+    timer->callback = nullptr;
+    loop->unregisterTimer(timer);
+    return true;
+}
+
+bool HostRunLoop::registerEventHandler(VSTGUI::IEventCallback* handler, int fd)
+{
+    if (!handler || !loop)
+        return false;
+    unregisterEventHandler(handler);
+    IPtr<EventHandler> event = owned(new EventHandler(handler));
+    if (loop->registerEventHandler(event, fd) != kResultOk)
+        return false;
+    events.push_back(event);
+    return true;
+}
+
+bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
+{
+    auto it = std::find_if(events.begin(), events.end(),
+                           [handler](const IPtr<EventHandler>& e) { return e->callback == handler; });
+    if (it == events.end())
+        return false;
+    IPtr<EventHandler> event = *it;
+    events.erase(it);
+    event->callback = nullptr;
+    loop->unregisterEventHandler(event);
+    return true;
+}
+
+void HostRunLoop::install(HostRunLoop* loop)
+{
+    if (!loop || !VSTGUI::RunLoop::get().isMainThread())
+        return;
+    auto& loops = installedLoops();
+    loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end());
+    loops.push_back(loop);
+    VSTGUI::RunLoop::get().setHostRunLoop(loop);
+}
+
+void HostRunLoop::uninstall(HostRunLoop* loop)
+{
+    if (!VSTGUI::RunLoop::get().isMainThread())
+        return;
+    auto& loops = installedLoops();
+    auto it = std::find(loops.begin(), loops.end(), loop);
+    if (it == loops.end())
+        return;
+    loops.erase(it);
+    if (VSTGUI::RunLoop::get().getHostRunLoop() == loop)
+        VSTGUI::RunLoop::get().setHostRunLoop(loops.empty() ? nullptr : loops.back());
+}
+
+} // namespace Vst
+} // namespace Steinberg

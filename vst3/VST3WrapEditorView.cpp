@@ -1,0 +1,212 @@
+#include "VST3WrapEditorView.h"
+
+#include "HostRunLoop.h"
+#include "VST3Wrap.h"
+
+#include "ccontrol.h"
+#include "cframe.h"
+
+#include <cstring>
+
+namespace Steinberg {
+namespace Vst {
+
+namespace {
+
+constexpr uint32 kIdleMs = 10;
+
+// Products beyond the 32-bit range saturate instead of overflowing the conversion.
+int32 scaled(int32 size, float scale)
+{
+    const float product = static_cast<float>(size) * scale;
+    if (!(product == product))
+        return 0;
+    if (product >= 2147483648.0f)
+        return 2147483647;
+    if (product <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int32>(product);
+}
+
+} // namespace
+
+VST3WrapEditorView::VST3WrapEditorView(void* controller, AEffGUIEditor* editor,
+                                       const char* hostName)
+    : EditorView(static_cast<EditController*>(static_cast<VST3Wrap*>(controller))),
+      editor(editor), timer(nullptr), hostName(hostName)
+{
+    ERect* size = nullptr;
+    if (editor && editor->getRect(&size) && size)
+        rect = ViewRect(size->left, size->top, size->right, size->bottom);
+    timer = new VSTGUI::CVSTGUITimer(this, kIdleMs, false);
+}
+
+VST3WrapEditorView::~VST3WrapEditorView()
+{
+    // A host that releases an attached view without removing it: the host's run
+    // loop must not keep calling into the kit through us.
+    if (hostRunLoop)
+        hostRunLoop.reset();
+    if (controller)
+    {
+        controller->editorDestroyed(this);
+        controller->release();
+        controller = nullptr;
+    }
+    timer->forget();
+    timer = nullptr;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::queryInterface(const TUID iid, void** obj)
+{
+    QUERY_INTERFACE(iid, obj, IParameterFinder::iid, IParameterFinder)
+    return EditorView::queryInterface(iid, obj);
+}
+
+//------------------------------------------------------------------------------------------------
+// IPlugView
+
+tresult PLUGIN_API VST3WrapEditorView::isPlatformTypeSupported(FIDString type)
+{
+    if (!type)
+        return kNotImplemented;
+    // Our GUI kit embeds in an X11 window; the other two are the names hosts use
+    // for the same request elsewhere.
+    if (std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ||
+        std::strcmp(type, kPlatformTypeHIView) == 0 || std::strcmp(type, kPlatformTypeNSView) == 0)
+        return kResultTrue;
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/)
+{
+    // The kit's timers and the X connection that the editor's frame opens run on
+    // the host's loop from now on.
+    hostRunLoop.reset();
+    if (plugFrame)
+    {
+        Linux::IRunLoop* loop = nullptr;
+        if (plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) ==
+                kResultOk &&
+            loop)
+        {
+            hostRunLoop = std::make_unique<HostRunLoop>(loop);
+            loop->release(); // the bridge holds its own reference
+            HostRunLoop::install(hostRunLoop.get());
+        }
+    }
+    editor->open(parent);
+    timer->start();
+    systemWindow = parent;
+    attachedToParent();
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::removed()
+{
+    timer->stop();
+    frame = nullptr;
+    editor->close();
+    systemWindow = nullptr;
+    removedFromParent();
+    // Back to the kit's own loop (or another open view's): nothing of ours stays
+    // registered with this host loop.
+    hostRunLoop.reset();
+    return kResultOk;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::onWheel(float /*distance*/)
+{
+    return kResultTrue;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
+{
+    VSTGUI::CFrame* editorFrame = editor->getFrame();
+    if (!editorFrame)
+        return kResultFalse;
+    VstKeyCode code{};
+    code.character = static_cast<VstInt32>(static_cast<uint16>(key));
+    code.virt = static_cast<unsigned char>(keyCode & 0xFF);
+    code.modifier = static_cast<unsigned char>(modifiers & 0xFF);
+    return editorFrame->onKeyDown(code) > 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::canResize()
+{
+    return kResultFalse;
+}
+
+tresult PLUGIN_API VST3WrapEditorView::checkSizeConstraint(ViewRect* /*rect*/)
+{
+    return kResultFalse;
+}
+
+//------------------------------------------------------------------------------------------------
+// IParameterFinder
+
+tresult PLUGIN_API VST3WrapEditorView::findParameter(int32 xPos, int32 yPos, ParamID& resultTag)
+{
+    VSTGUI::CFrame* editorFrame = editor->getFrame();
+    if (!editorFrame)
+    {
+        resultTag = kNoParamId;
+        return kResultFalse;
+    }
+    // The editor puts its frame at the parent's origin: view and frame coordinates agree.
+    VSTGUI::CView* view =
+        editorFrame->getViewAt(VSTGUI::CPoint(static_cast<VSTGUI::CCoord>(xPos),
+                                              static_cast<VSTGUI::CCoord>(yPos)),
+                               VSTGUI::GetViewOptions(VSTGUI::GetViewOptions::kDeep));
+    int32 candidate = -1;
+    if (auto* control = dynamic_cast<VSTGUI::CControl*>(view))
+        candidate = control->getTag();
+    const int64 numParams = controller ? static_cast<VST3Wrap*>(controller)->numParams : 0;
+    if (candidate >= 0 && candidate < numParams)
+    {
+        resultTag = static_cast<ParamID>(candidate);
+        return kResultOk;
+    }
+    resultTag = kNoParamId;
+    return kResultFalse;
+}
+
+//------------------------------------------------------------------------------------------------
+// VSTGUIEditorInterface, CBaseObject
+
+void VST3WrapEditorView::beginEdit(int32_t index)
+{
+    if (controller)
+        controller->beginEdit(static_cast<ParamID>(index));
+}
+
+void VST3WrapEditorView::endEdit(int32_t index)
+{
+    if (controller)
+        controller->endEdit(static_cast<ParamID>(index));
+}
+
+VSTGUI::CMessageResult VST3WrapEditorView::notify(VSTGUI::CBaseObject* /*sender*/,
+                                                  VSTGUI::IdStringPtr message)
+{
+    if (message == VSTGUI::CVSTGUITimer::kMsgTimer && editor)
+    {
+        editor->idle();
+        return VSTGUI::kMessageNotified;
+    }
+    return VSTGUI::kMessageUnknown;
+}
+
+//------------------------------------------------------------------------------------------------
+// Resize requests of the effect
+
+tresult VST3WrapEditorView::setSize(int32 width, int32 height)
+{
+    ViewRect newSize(0, 0, scaled(width, scale), scaled(height, scale));
+    if (plugFrame)
+        return plugFrame->resizeView(this, &newSize);
+    return kResultFalse;
+}
+
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,83 @@
+// Shows the hosted effect's VST 2.4 editor inside a VST 3 plug-in view. The view
+// uses the editor only through its AEffGUIEditor binding (open, close, idle, the
+// frame, the size record) and owns none of it; it holds one reference on the
+// adapter, so the adapter, its effect and the editor outlive it.
+// Main thread only: the host calls every operation there, and the idle timer fires
+// on the host's run loop.
+#pragma once
+
+#include "aeffguieditor.h"
+#include "cvstguitimer.h"
+#include "vstguibase.h"
+#include "vstguieditorinterface.h"
+
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "pluginterfaces/vst/ivstplugview.h"
+
+#include <memory>
+
+namespace Steinberg {
+namespace Vst {
+
+class HostRunLoop;
+
+class VST3WrapEditorView : public EditorView,
+                           public VSTGUI::VSTGUIEditorInterface,
+                           public VSTGUI::CBaseObject,
+                           public IParameterFinder
+{
+public:
+    // `controller` is the adapter (a VST3Wrap), passed untyped; the view holds a
+    // reference on it. `hostName` is the adapter's buffer; not owned.
+    VST3WrapEditorView(void* controller, AEffGUIEditor* editor, const char* hostName);
+    ~VST3WrapEditorView() override;
+
+    //---from FUnknown: one count and one set of answers on every face--------
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
+    REFCOUNT_METHODS(EditorView)
+
+    //---from CPluginView: the adapter is not told of attaching and removing--------
+    void attachedToParent() SMTG_OVERRIDE {}
+    void removedFromParent() SMTG_OVERRIDE {}
+
+    //---from IPlugView--------
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
+    // Opens the editor in `parent` (an X11 window id here) and starts the idle timer.
+    tresult PLUGIN_API attached(void* parent, FIDString type) SMTG_OVERRIDE;
+    tresult PLUGIN_API removed() SMTG_OVERRIDE;
+    tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;
+    tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+    tresult PLUGIN_API canResize() SMTG_OVERRIDE;
+    tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) SMTG_OVERRIDE;
+
+    //---from IParameterFinder--------
+    tresult PLUGIN_API findParameter(int32 xPos, int32 yPos, ParamID& resultTag) SMTG_OVERRIDE;
+
+    //---from VSTGUIEditorInterface: no frame ever calls these on the view--------
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
+
+    //---from CBaseObject: the idle timer--------
+    VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender,
+                                  VSTGUI::IdStringPtr message) override;
+
+    // The effect asks for a new editor size; answers the plug frame's resizeView,
+    // or kResultFalse when the host gave no plug frame.
+    tresult setSize(int32 width, int32 height);
+
+    AEffGUIEditor* getEditor() const { return editor; }
+    VSTGUI::CVSTGUITimer* getTimer() const { return timer; }
+    IPlugFrame* getPlugFrame() const { return plugFrame; }
+
+protected:
+    AEffGUIEditor* editor;        // not owned; never null
+    VSTGUI::CVSTGUITimer* timer;  // owned: one reference
+    const char* hostName;         // the adapter's buffer; not owned, not read
+    float scale = 1.0f;           // applied to the sizes in setSize
+    // While attached: the host's IRunLoop (asked from the plug frame) carrying the
+    // kit's timers and the X connection; null without one.
+    std::unique_ptr<HostRunLoop> hostRunLoop;
+};
+
+} // namespace Vst
+} // namespace Steinberg
