@@ -1,0 +1,174 @@
+// The adapter's editor view in a real X11 parent window (run under xvfb-run): the
+// editor's window is embedded in the parent, the X connection and the timers run
+// on the host's run loop, and a click made with XTest reaches the editor's control
+// when the host's loop reports the connection readable.
+#include "ViewSupport.h"
+
+// gtest before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+class ViewX11 : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server has no XTest extension";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 200, 400, 300, 0, 0,
+                                     BlackPixel(display, DefaultScreen(display)));
+        XSelectInput(display, parent, StructureNotifyMask);
+        XMapWindow(display, parent);
+        XEvent e;
+        do
+            XNextEvent(display, &e);
+        while (e.type != MapNotify);
+        wrap = makeWrapWithEditor(&editor);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        wrap.reset();
+        if (display)
+        {
+            if (parent)
+                XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    std::vector<Window> children()
+    {
+        XSync(display, False);
+        Window root = 0, up = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display, parent, &root, &up, &list, &count))
+        {
+            result.assign(list, list + count);
+            if (list)
+                XFree(list);
+        }
+        return result;
+    }
+
+    // Lets the host's loop run (descriptor events, then timers unless `eventsOnly`)
+    // until `done`, at most ~2 s.
+    bool runHostLoopUntil(const std::function<bool()>& done, bool eventsOnly = false)
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            plugFrame.fireEvents();
+            if (!eventsOnly)
+                plugFrame.fireTimers();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    Display* display = nullptr;
+    Window parent = 0;
+    WrapPtr wrap;
+    TestEditor* editor = nullptr;
+    FakePlugFrame plugFrame;
+    ViewPtr view;
+};
+
+TEST_F(ViewX11, EmbedsIdlesTakesClicksAndLeaves)
+{
+    view.reset(wrap->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    ASSERT_EQ(view->setFrame(&plugFrame), kResultTrue);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), 300);
+    EXPECT_EQ(size.getHeight(), 200);
+
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    ASSERT_NE(editor->getFrame(), nullptr);
+    const Window child = editor->getFrame()->getWindowId();
+    ASSERT_NE(child, 0u) << "the editor's frame opened no window in the parent";
+    EXPECT_EQ(children(), std::vector<Window>{child});
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
+    EXPECT_EQ(attributes.width, 300);
+    EXPECT_EQ(attributes.height, 200);
+
+    // The X connection's descriptor and its timer, and the view's idle timer, are
+    // registered with the host's loop.
+    ASSERT_EQ(plugFrame.events.size(), 1u);
+    EXPECT_GE(plugFrame.events[0].fd, 0);
+    EXPECT_EQ(plugFrame.timersWithInterval(10), 2u);
+
+    // Idling draws the frame into the window.
+    const int idles = editor->idles;
+    EXPECT_TRUE(runHostLoopUntil([&] {
+        XSync(display, False);
+        XImage* image = XGetImage(display, child, 280, 180, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel == 0xC81E28; // the test editor's background (200, 30, 40)
+    })) << "the window never showed the frame";
+    EXPECT_GT(editor->idles, idles);
+
+    // A click on the control with tag 0 at (20, 20) of the view.
+    XTestFakeMotionEvent(display, DefaultScreen(display), 100 + 20, 200 + 20, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    ASSERT_NE(editor->knob, nullptr);
+    // The descriptor alone brings it: the host reports the connection readable.
+    EXPECT_TRUE(runHostLoopUntil([&] { return !editor->knob->presses.empty(); }, true))
+        << "the click never reached the control";
+    if (!editor->knob->presses.empty())
+    {
+        EXPECT_EQ(editor->knob->presses[0].x, 20);
+        EXPECT_EQ(editor->knob->presses[0].y, 20);
+    }
+    ParamID tag = kNoParamId;
+    EXPECT_EQ(static_cast<VST3WrapEditorView*>(view.get())->findParameter(20, 20, tag), kResultOk);
+    EXPECT_EQ(tag, 0u);
+
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(children().empty()) << "the editor's window stayed in the parent";
+    EXPECT_TRUE(plugFrame.timers.empty());
+    EXPECT_TRUE(plugFrame.events.empty());
+
+    // Attached again: a new window, the loop registrations come back.
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    EXPECT_EQ(children().size(), 1u);
+    EXPECT_EQ(plugFrame.events.size(), 1u);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(children().empty());
+
+    view.reset();
+    EXPECT_EQ(wrap->editorView, nullptr);
+    EXPECT_EQ(plugFrame.refs, 1);
+    EXPECT_EQ(editor->log, (std::vector<std::string>{"open", "close", "open", "close"}));
+}
+
+} // namespace
