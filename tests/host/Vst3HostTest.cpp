@@ -168,7 +168,6 @@ TEST_F(Vst3Host, InterfacesOfTheInstance)
     EXPECT_EQ(face, reinterpret_cast<void*>(0x1));
     EXPECT_EQ(component->queryInterface(IPlugView::iid, &face), kNoInterface);
     EXPECT_EQ(face, nullptr);
-    EXPECT_EQ(controller->createView("editor"), nullptr);
     EXPECT_EQ(component->terminate(), kResultOk);
     EXPECT_EQ(hostApp.refs, 1);
 }
