@@ -1,6 +1,6 @@
 #include "CorlinEdit.h"
 
-#include "aeffguieditor.h"
+#include "ZrEditor.h"
 
 CorlinEdit::CorlinEdit(audioMasterCallback audioMaster) : Corlin(audioMaster)
 {
@@ -38,6 +38,8 @@ VstInt32 CorlinEdit::getVendorVersion()
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 {
     CorlinEdit* effect = new CorlinEdit(audioMaster);
+    // Registers itself as the effect's editor for the effect's whole life.
+    new ZrEditor(effect);
     effect->resume();
     return effect;
 }

@@ -1,4 +1,5 @@
 #include "CorlinEdit.h"
+#include "ZrEditor.h"
 #include "aeffguieditor.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ TEST(CorlinEdit, HandsEveryValueToTheEditor)
 {
     std::unique_ptr<AudioEffect> base(createEffectInstance(nullptr));
     auto* e = static_cast<CorlinEdit*>(base.get());
+    delete e->getEditor(); // the recording editor takes the place of the real one
     auto* editor = new RecordingEditor(e); // registers itself; the effect deletes it
     EXPECT_EQ(e->getEditor(), editor);
     EXPECT_TRUE(e->getAeffect()->flags & effFlagsHasEditor);
@@ -53,6 +55,16 @@ TEST(CorlinEdit, HandsEveryValueToTheEditor)
     const std::vector<std::pair<VstInt32, float>> expected = {
         {0, 0.2f}, {7, 0.3f}, {2, 0.9f}, {0, 0.2f}, {1, 0.f}, {2, 0.9f}, {3, 0.f}};
     EXPECT_EQ(editor->received, expected);
+}
+
+TEST(CorlinEdit, CreatedWithItsEditor)
+{
+    std::unique_ptr<AudioEffect> e(createEffectInstance(nullptr));
+    auto* editor = dynamic_cast<ZrEditor*>(e->getEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getEffect(), e.get());
+    EXPECT_TRUE(e->getAeffect()->flags & effFlagsHasEditor);
+    EXPECT_FALSE(editor->isOpen());
 }
 
 TEST(CorlinEdit, CreatedResumedAndDry)

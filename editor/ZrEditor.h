@@ -1,0 +1,93 @@
+#pragma once
+
+#include "aeffguieditor.h"
+#include "icontrollistener.h"
+#include "vstguibase.h"
+
+#include <atomic>
+
+namespace VSTGUI {
+class CBitmap;
+class CControl;
+class CKickButton;
+class COnOffButton;
+class CTextLabel;
+class CVSTGUITimer;
+} // namespace VSTGUI
+
+namespace Mothwick {
+namespace Utility {
+class CExpMapper;
+}
+} // namespace Mothwick
+
+class FvxCKnob;
+class RangedCKnob;
+
+// The effect's editor: background, cutoff read-out, zone light, an invisible button
+// to the vendor's web page, the main knob and the drive and resonance knobs.
+//
+// Threads: everything runs on the main thread except setParameter, which any thread
+// may call. Values from other threads wait in per-knob atomics until the next idle
+// on the main thread applies them; the controls are never touched elsewhere.
+class ZrEditor : public AEffGUIEditor, public VSTGUI::IControlListener, public VSTGUI::CBaseObject
+{
+public:
+    explicit ZrEditor(void* effect);
+    // Closes a frame that is still open.
+    ~ZrEditor() override;
+
+    // Builds the frame and its controls inside `parent` (an X11 window id, or null for
+    // an offscreen frame). Opening an open editor first closes the old frame.
+    bool open(void* parent) override;
+    void close() override;
+    // Follows the main knob with the read-out and the zone light; idles the frame.
+    void idle() override;
+    // Any thread: shows the value on the knob of that index (0, 1, 2) while open.
+    void setParameter(VstInt32 index, float value) override;
+    void valueChanged(VSTGUI::CControl* control) override;
+    VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender,
+                                  VSTGUI::IdStringPtr message) override;
+    // The idle timer's hook.
+    virtual void MyIdle();
+
+    static const char* const kWebPageAddress;
+
+    // How the web page is opened. Tests put a counter here instead of a browser;
+    // returns the opener it replaces. Main thread.
+    using WebPageOpener = void (*)(const char* address);
+    static WebPageOpener setWebPageOpener(WebPageOpener opener);
+    // The default: runs xdg-open with the address as its only argument, without a
+    // shell, and does not wait for it.
+    static void openWithXdgOpen(const char* address);
+
+protected:
+    static constexpr int kNumKnobs = 3;
+
+    VSTGUI::CControl* knobForIndex(VstInt32 index) const;
+    // Main thread, while open: the latest value handed over for each knob.
+    void applyHandedValues();
+    // Main thread: forgets what other threads handed over.
+    void discardHandedValues();
+
+    VSTGUI::CBitmap* backgroundBitmap = nullptr;
+    VSTGUI::CBitmap* zoneLedBitmap = nullptr;
+    VSTGUI::CBitmap* knobStripBitmap = nullptr;
+    VSTGUI::CVSTGUITimer* idleTimer = nullptr;
+    bool editorOpen = false;
+    VSTGUI::CTextLabel* cutoffLabel = nullptr;
+    FvxCKnob* mainKnob = nullptr;
+    VSTGUI::COnOffButton* zoneLed = nullptr;
+    VSTGUI::CKickButton* webButton = nullptr;
+    RangedCKnob* resoKnob = nullptr;
+    RangedCKnob* driveKnob = nullptr;
+    float lastKnobValue = -1.f;
+    Mothwick::Utility::CExpMapper* lowMapper = nullptr;
+    Mothwick::Utility::CExpMapper* highMapper = nullptr;
+
+    // Written by any thread, read on the main thread: the value is stored first, then
+    // the flag is raised with release order, so the main thread that takes the flag
+    // (acquire) reads that value or a later one.
+    std::atomic<float> handedValues[kNumKnobs] = {};
+    std::atomic<bool> handedPending[kNumKnobs] = {};
+};
