@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <functional>
 #include <dlfcn.h>
 #include <thread>
 #include <vector>
@@ -109,14 +111,14 @@ protected:
     HostApplication hostApp{u"Ferrovane Test Host"};
     IComponent* component = nullptr;
     IEditController* controller = nullptr;
+    ComponentHandler handler;
     FakePlugFrame plugFrame;
 };
 
 TEST_F(Vst3ViewHost, OpenIdleAndCloseTheEditor)
 {
     IPlugView* view = controller->createView(ViewType::kEditor);
-    if (!view)
-        GTEST_SKIP() << "the plug-in's effect has no editor";
+    ASSERT_NE(view, nullptr);
 
     ASSERT_EQ(view->setFrame(&plugFrame), kResultTrue);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
@@ -124,8 +126,8 @@ TEST_F(Vst3ViewHost, OpenIdleAndCloseTheEditor)
     ASSERT_EQ(view->getSize(&size), kResultTrue);
     EXPECT_EQ(size.left, 0);
     EXPECT_EQ(size.top, 0);
-    EXPECT_GT(size.getWidth(), 0) << "the editor's size comes from its background bitmap";
-    EXPECT_GT(size.getHeight(), 0);
+    EXPECT_EQ(size.getWidth(), 340) << "the editor's size comes from its background bitmap";
+    EXPECT_EQ(size.getHeight(), 300);
 
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
               kResultOk);
@@ -146,17 +148,70 @@ TEST_F(Vst3ViewHost, OpenIdleAndCloseTheEditor)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    // The main knob's centre and the invisible web-page button in the top right corner.
+    // The editor's controls, later ones above earlier ones: the web-page button
+    // (238, 0, 340, 66), the zone light (114, 162, 128, 176), the main knob
+    // (80, 36, 262, 218), the resonance knob (252, 216, 312, 276), the drive knob
+    // (26, 216, 86, 276); the read-out (138, 12, 206, 36).
     void* obj = nullptr;
     ASSERT_EQ(view->queryInterface(IParameterFinder::iid, &obj), kResultOk);
     auto* finder = static_cast<IParameterFinder*>(obj);
-    ParamID tag = 12345;
-    EXPECT_EQ(finder->findParameter(171, 127, tag), kResultOk);
-    EXPECT_EQ(tag, 0u);
-    EXPECT_EQ(finder->findParameter(size.getWidth() - 5, 5, tag), kResultFalse);
-    EXPECT_EQ(tag, kNoParamId);
+    struct Case
+    {
+        const char* what;
+        int32 x, y;
+        tresult answer;
+        ParamID tag;
+    };
+    const Case cases[] = {
+        {"main knob", 171, 127, kResultOk, 0},
+        {"main knob over the web-page button", 250, 50, kResultOk, 0},
+        {"main knob over the zone light", 120, 170, kResultOk, 0},
+        {"drive knob over the main knob", 83, 217, kResultOk, 1},
+        {"drive knob", 50, 250, kResultOk, 1},
+        {"resonance knob over the main knob", 255, 217, kResultOk, 2},
+        {"resonance knob", 280, 250, kResultOk, 2},
+        {"web-page button", 335, 5, kResultFalse, kNoParamId},
+        {"cutoff read-out", 170, 20, kResultFalse, kNoParamId},
+        {"background", 10, 100, kResultFalse, kNoParamId},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ParamID tag = 12345;
+        EXPECT_EQ(finder->findParameter(c.x, c.y, tag), c.answer);
+        EXPECT_EQ(tag, c.tag);
+    }
     finder->release();
     EXPECT_EQ(view->onWheel(1.f), kResultTrue);
+
+    // A drag on the main knob, read from the connection on the host's loop, reaches
+    // the host as one edit gesture of parameter 0.
+    ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
+    // Each step is read before the next is sent, as a user's hand gives the loop time.
+    auto step = [&](const std::function<void()>& send) {
+        send();
+        XSync(display, False);
+        const size_t before = handler.calls.size();
+        for (int i = 0; i < 40 && handler.calls.size() == before; ++i)
+        {
+            plugFrame.fireEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    step([&] { XTestFakeMotionEvent(display, DefaultScreen(display), 171, 127, CurrentTime); });
+    step([&] { XTestFakeButtonEvent(display, 1, True, CurrentTime); });
+    for (int y = 117; y >= 87; y -= 10)
+        step([&] { XTestFakeMotionEvent(display, DefaultScreen(display), 171, y, CurrentTime); });
+    step([&] { XTestFakeButtonEvent(display, 1, False, CurrentTime); });
+    ASSERT_GE(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls.front(), (ComponentHandler::Call{'b', 0, 0.0}));
+    EXPECT_EQ(handler.calls.back(), (ComponentHandler::Call{'e', 0, 0.0}));
+    for (size_t i = 1; i + 1 < handler.calls.size(); ++i)
+    {
+        EXPECT_EQ(handler.calls[i].kind, 'p');
+        EXPECT_EQ(handler.calls[i].id, 0u);
+    }
+    EXPECT_NE(controller->getParamNormalized(0), 0.5) << "the drag moved the knob";
 
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(children().empty()) << "the editor's window stayed in the parent";
