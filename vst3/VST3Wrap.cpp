@@ -696,8 +696,7 @@ IPlugView* PLUGIN_API VST3Wrap::createView(FIDString /*name*/)
     auto* guiEditor = dynamic_cast<AEffGUIEditor*>(effect ? effect->getEditor() : nullptr);
     if (!guiEditor)
         return nullptr;
-    auto* view =
-        new VST3WrapEditorView(this, guiEditor, hostName);
+    auto* view = new VST3WrapEditorView(this, guiEditor, hostName);
     editorView = view;
     return view;
 }

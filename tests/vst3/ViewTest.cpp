@@ -149,7 +149,13 @@ TEST_F(View, ViewKeepsTheAdapterAlive)
 
 TEST(ViewWithoutEditor, NoViewAndNoBackPointer)
 {
-    WrapPtr wrap = makeTestWrap(TestEffectConfig{});
+    TestEffect* effect = nullptr;
+    WrapPtr wrap = makeTestWrap(TestEffectConfig{}, &effect);
+    EXPECT_EQ(wrap->createView("editor"), nullptr);
+    EXPECT_EQ(wrap->editorView, nullptr);
+
+    // An editor that is not bound through AEffGUIEditor cannot be shown either.
+    effect->setEditor(new AEffEditor(effect)); // the effect owns it
     EXPECT_EQ(wrap->createView("editor"), nullptr);
     EXPECT_EQ(wrap->editorView, nullptr);
 }
