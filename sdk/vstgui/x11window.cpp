@@ -394,9 +394,19 @@ void X11Window::translate(void* data)
     case MotionNotify:
     {
         XMotionEvent m = event.xmotion;
-        // Only the latest position of a burst matters.
-        while (XCheckTypedWindowEvent(connection->display, window, MotionNotify, &event))
-            m = event.xmotion;
+        // Only the latest position of a burst of moves matters; a press, a release
+        // or a change of buttons or modifiers in between ends the burst, so no move
+        // is handled out of order with them.
+        while (XPending(connection->display) > 0)
+        {
+            XEvent next;
+            XPeekEvent(connection->display, &next);
+            if (next.type != MotionNotify || next.xmotion.window != window ||
+                next.xmotion.state != m.state)
+                break;
+            XNextEvent(connection->display, &next);
+            m = next.xmotion;
+        }
         CPoint where(m.x, m.y);
         frame->onMouseMoved(where, CButtonState(heldButtons(m.state) | modifierBits(m.state)));
         break;

@@ -164,6 +164,23 @@ TEST_F(X11FrameTest, RealDragReachesTheKnobAndTheWindowShowsIt)
     EXPECT_EQ(windowPixel(60, 60), 0x000000u);
 }
 
+// Moves, a press and more moves that reach the queue together are handled in order.
+TEST_F(X11FrameTest, BurstOfMovesAroundAPressKeepsItsOrder)
+{
+    openFrameWithKnob(0.2f);
+    const CPoint centre = rootPoint(111, 111);
+    moveTo(rootPoint(150, 150));
+    XTestFakeMotionEvent(display, -1, int(centre.x), int(centre.y), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeMotionEvent(display, -1, int(centre.x), int(centre.y) - 60, 0);
+    XTestFakeMotionEvent(display, -1, int(centre.x), int(centre.y) - 120, 0);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 1; }));
+    EXPECT_EQ(count("begin 0"), 1u);
+    EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6) << "120 pixels up from 0.2";
+}
+
 TEST_F(X11FrameTest, WheelAndKeysFromTheServerReachTheKnob)
 {
     openFrameWithKnob(0.5f);
