@@ -135,6 +135,11 @@ TEST(JuceHost, Parameters)
     EXPECT_EQ(params[4]->getNumSteps(), 2);
     EXPECT_EQ(plugin->getBypassParameter(), params[3]);
 
+    // JUCE takes the programs from the unit's program list.
+    EXPECT_EQ(plugin->getNumPrograms(), 1);
+    EXPECT_EQ(plugin->getProgramName(0), "Init");
+    EXPECT_EQ(plugin->getCurrentProgram(), 0);
+
     struct Text
     {
         int index;
@@ -155,6 +160,10 @@ TEST(JuceHost, Processing)
     auto plugin = instantiate();
     ASSERT_NE(plugin, nullptr);
     plugin->prepareToPlay(kRate, kBlock);
+    EXPECT_EQ(plugin->getLatencySamples(), 0);
+    EXPECT_EQ(plugin->getTailLengthSeconds(), 1.0 / kRate);
+    EXPECT_FALSE(plugin->supportsDoublePrecisionProcessing());
+    EXPECT_FALSE(plugin->acceptsMidi());
     juce::Random random(1234);
 
     // At its defaults the effect passes audio unchanged.
