@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -221,6 +222,89 @@ TEST(JuceHost, StateRoundTrip)
     restored->getBypassParameter()->setValueNotifyingHost(0.0f);
     EXPECT_EQ(processSeconds(*restored, random, 0.5), 0);
     restored->releaseResources();
+}
+
+// A project file may come back damaged, and JUCE hands whatever its
+// component chunk holds to the plug-in: every cut of a saved chunk, one whose
+// bytes are all 0xFF (NaN where floats stand), and values outside 0 to 1.
+std::vector<juce::MemoryBlock> damagedStates()
+{
+    juce::MemoryBlock state;
+    {
+        auto plugin = instantiate();
+        plugin->getParameters()[0]->setValueNotifyingHost(0.1f);
+        plugin->getParameters()[2]->setValueNotifyingHost(0.9f);
+        pumpMessages();
+        plugin->getStateInformation(state);
+    }
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    juce::XmlElement* component = xml ? xml->getChildByName("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || !chunk.fromBase64Encoding(component->getAllSubText()))
+    {
+        ADD_FAILURE() << "no component state in JUCE's state";
+        return {};
+    }
+
+    std::vector<juce::MemoryBlock> chunks;
+    for (size_t cut = 0; cut < chunk.getSize(); ++cut)
+        chunks.emplace_back(chunk.getData(), cut);
+    chunks.emplace_back(chunk.getSize(), false);
+    chunks.back().fillWith(0xFF);
+    for (float v : {5.0f, -3.0f, 1e30f, -1e30f, INFINITY, -INFINITY, 1e-40f})
+    {
+        const float four[4] = {v, v, v, v};
+        chunks.emplace_back(four, sizeof four);
+    }
+
+    std::vector<juce::MemoryBlock> states;
+    for (const juce::MemoryBlock& bad : chunks)
+    {
+        component->deleteAllTextElements();
+        component->addTextElement(bad.toBase64Encoding());
+        states.emplace_back();
+        juce::AudioProcessor::copyXmlToBinary(*xml, states.back());
+    }
+    return states;
+}
+
+TEST(JuceHost, DamagedStateKeepsAudioFinite)
+{
+    juce::Random random(11);
+    const auto states = damagedStates();
+    ASSERT_FALSE(states.empty());
+    for (size_t n = 0; n < states.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        auto plugin = instantiate();
+        ASSERT_NE(plugin, nullptr);
+        plugin->setStateInformation(states[n].getData(), static_cast<int>(states[n].getSize()));
+        plugin->prepareToPlay(kRate, kBlock);
+        for (int b = 0; b < 8; ++b)
+            processNoise(*plugin, random);
+        plugin->releaseResources();
+    }
+}
+
+// Disabled while the adapter takes any float from a state: NaN, infinities and
+// values outside 0 to 1 come back to the host as normalised parameter values
+// (and go into the next saved state). Enable once the state is checked.
+TEST(JuceHost, DISABLED_DamagedStateKeepsValuesNormalised)
+{
+    const auto states = damagedStates();
+    ASSERT_FALSE(states.empty());
+    for (size_t n = 0; n < states.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        auto plugin = instantiate();
+        ASSERT_NE(plugin, nullptr);
+        plugin->setStateInformation(states[n].getData(), static_cast<int>(states[n].getSize()));
+        for (auto* p : plugin->getParameters())
+        {
+            const float v = p->getValue();
+            EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << p->getName(100) << " " << v;
+        }
+    }
 }
 
 // Hosts hand over blocks of any size up to the prepared one, empty ones included.
