@@ -232,6 +232,8 @@ std::vector<juce::MemoryBlock> damagedStates()
     juce::MemoryBlock state;
     {
         auto plugin = instantiate();
+        if (plugin == nullptr)
+            return {};
         plugin->getParameters()[0]->setValueNotifyingHost(0.1f);
         plugin->getParameters()[2]->setValueNotifyingHost(0.9f);
         pumpMessages();
