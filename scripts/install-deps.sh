@@ -9,6 +9,9 @@ packages=(
   juce-modules-source libconcurrentqueue-dev
   libcairo2-dev libx11-dev libxtst-dev fonts-dejavu-core
   xvfb xauth x11-apps
+  # The JUCE-based test host: what juce_graphics and juce_gui_basics compile against.
+  libfreetype-dev zlib1g-dev libpng-dev libjpeg-dev
+  libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
 )
 
 missing=()
