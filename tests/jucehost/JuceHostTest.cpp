@@ -288,10 +288,9 @@ TEST(JuceHost, DamagedStateKeepsAudioFinite)
     }
 }
 
-// Disabled while the adapter takes any float from a state: NaN, infinities and
-// values outside 0 to 1 come back to the host as normalised parameter values
-// (and go into the next saved state). Enable once the state is checked.
-TEST(JuceHost, DISABLED_DamagedStateKeepsValuesNormalised)
+// Damaged values in a state never come back to the host as parameter values
+// outside 0 to 1, nor go into the next saved state.
+TEST(JuceHost, DamagedStateKeepsValuesNormalised)
 {
     const auto states = damagedStates();
     ASSERT_FALSE(states.empty());

@@ -222,16 +222,24 @@ bool plausible(const StateTestEffect& effect, tresult result, const Bytes& seen)
         return false;
     if (effect.setCalls.size() > size_t(effect.options.numParams))
         return false;
-    Bytes run;
-    for (size_t i = 0; i < effect.setCalls.size(); ++i)
+    // Values go to the effect in index order, limited to 0..1 (damaged ones are
+    // left out); each one inside the range must stand in the bytes that arrived.
+    int lastIndex = -1;
+    for (const auto& call : effect.setCalls)
     {
-        if (effect.setCalls[i].index != int(i))
+        if (call.index <= lastIndex || !(call.value >= 0.f && call.value <= 1.f))
             return false;
-        appendFloat(run, effect.setCalls[i].value);
+        lastIndex = call.index;
+        if (call.value > 0.f && call.value < 1.f)
+        {
+            Bytes one;
+            appendFloat(one, call.value);
+            if (std::search(seen.begin(), seen.end(), one.begin(), one.end()) == seen.end())
+                return false;
+        }
     }
-    if (effect.setChunkCalls != 0)
-        run = effect.chunkIn;
-    return run.empty() ||
+    const Bytes& run = effect.chunkIn;
+    return effect.setChunkCalls == 0 || run.empty() ||
            std::search(seen.begin(), seen.end(), run.begin(), run.end()) != seen.end();
 }
 

@@ -289,16 +289,23 @@ TEST(ComponentState, ValuesGoToTheEffectInIndexOrder)
     EXPECT_TRUE(adapter.testEffect->setCalls.empty());
 }
 
-TEST(ComponentState, ValuesThatAreNoNumbersPassThroughAsTheyAre)
+TEST(ComponentState, DamagedValuesAreLeftOutOrLimited)
 {
-    // The state is applied as it stands; the effect copes with such values.
+    // Values that are no numbers leave their parameter as it was; values outside
+    // 0..1 are limited to the range.
     Adapter adapter;
     const float nan = std::nanf("");
+    adapter->setParamNormalized(0, 0.25);
+    adapter->setParamNormalized(1, 0.75);
     EXPECT_EQ(restore(*adapter, floats({nan, INFINITY, -1.f, 2.f})), kResultOk);
-    EXPECT_TRUE(std::isnan(adapter->getParamNormalized(0)));
-    EXPECT_EQ(adapter->getParamNormalized(1), double(INFINITY));
-    EXPECT_EQ(adapter->getParamNormalized(2), -1.0);
-    EXPECT_EQ(adapter->getParamNormalized(3), 2.0);
+    EXPECT_EQ(adapter->getParamNormalized(0), 0.25);
+    EXPECT_EQ(adapter->getParamNormalized(1), 0.75);
+    EXPECT_EQ(adapter->getParamNormalized(2), 0.0);
+    EXPECT_EQ(adapter->getParamNormalized(3), 1.0);
+    EXPECT_EQ(restore(*adapter, floats({-INFINITY, 0.5f, 1e-30f, 1.f})), kResultOk);
+    EXPECT_EQ(adapter->getParamNormalized(0), 0.25);
+    EXPECT_EQ(adapter->getParamNormalized(1), 0.5);
+    EXPECT_EQ(adapter->getParamNormalized(2), double(1e-30f));
 }
 
 TEST(ComponentState, EffectWithoutParameters)
