@@ -17,73 +17,63 @@ std::vector<HostRunLoop*>& installedLoops()
 
 } // namespace
 
+// A handler interface with its own reference count, as the host expects of the
+// objects it holds.
+template <class Interface>
+class CountedHandler : public Interface
+{
+public:
+    virtual ~CountedHandler() = default;
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, Interface)
+        QUERY_INTERFACE(iid, obj, Interface::iid, Interface)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++refs; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<uint32> refs{1};
+};
+
 // The host may keep its own references to a handler after we unregister it and
 // even call it once more: `callback` is cleared on unregistering, so such a late
 // call reaches nobody.
-class HostRunLoop::TimerHandler : public Linux::ITimerHandler
+class HostRunLoop::TimerHandler : public CountedHandler<Linux::ITimerHandler>
 {
 public:
     explicit TimerHandler(VSTGUI::ITimerCallback* callback) : callback(callback) {}
-    virtual ~TimerHandler() = default;
 
     void PLUGIN_API onTimer() override
     {
         if (callback)
             callback->onTimer();
     }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        QUERY_INTERFACE(iid, obj, FUnknown::iid, Linux::ITimerHandler)
-        QUERY_INTERFACE(iid, obj, Linux::ITimerHandler::iid, Linux::ITimerHandler)
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     VSTGUI::ITimerCallback* callback;
-
-private:
-    std::atomic<uint32> refs{1};
 };
 
-class HostRunLoop::EventHandler : public Linux::IEventHandler
+class HostRunLoop::EventHandler : public CountedHandler<Linux::IEventHandler>
 {
 public:
     explicit EventHandler(VSTGUI::IEventCallback* callback) : callback(callback) {}
-    virtual ~EventHandler() = default;
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override
     {
         if (callback)
             callback->onEvent();
     }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        QUERY_INTERFACE(iid, obj, FUnknown::iid, Linux::IEventHandler)
-        QUERY_INTERFACE(iid, obj, Linux::IEventHandler::iid, Linux::IEventHandler)
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     VSTGUI::IEventCallback* callback;
-
-private:
-    std::atomic<uint32> refs{1};
 };
 
 HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
