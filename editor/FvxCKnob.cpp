@@ -46,18 +46,7 @@ CMouseEventResult FvxCKnob::onMouseDown(CPoint& where, const CButtonState& butto
 
 CMouseEventResult FvxCKnob::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    bool store = false;
-    float next = 0.f;
-    const CMouseEventResult result =
-        KnobDrag::move(*this, dragState, editDepth, where, buttons, store, next);
-    if (store)
-    {
-        value = next;
-        bounceValue();
-        if (value != getOldValue())
-            valueChanged();
-    }
-    return result;
+    return KnobDrag::move(*this, value, dragState, editDepth, where, buttons);
 }
 
 CMouseEventResult FvxCKnob::onMouseUp(CPoint&, const CButtonState&)

@@ -37,10 +37,9 @@ CMouseEventResult press(CKnob& knob, DragState& state, CPoint& where, const CBut
     return kMouseEventHandled;
 }
 
-CMouseEventResult move(const CKnob& knob, DragState& state, int32_t editDepth, const CPoint& where,
-                       const CButtonState& buttons, bool& store, float& newValue)
+CMouseEventResult move(CKnob& knob, float& value, DragState& state, int32_t editDepth,
+                       const CPoint& where, const CButtonState& buttons)
 {
-    store = false;
     if (!buttons.isLeftButton())
         return kMouseEventHandled;
     if (editDepth == 0)
@@ -58,8 +57,11 @@ CMouseEventResult move(const CKnob& knob, DragState& state, int32_t editDepth, c
         state.coef = c2;
         state.oldButtons = buttons;
     }
-    newValue = static_cast<float>(diff * state.coef + state.entryValue);
-    store = true;
+    // Stored as it stands, not through setValue, then limited to the range.
+    value = static_cast<float>(diff * state.coef + state.entryValue);
+    knob.bounceValue();
+    if (value != knob.getOldValue())
+        knob.valueChanged();
     return kMouseEventHandled;
 }
 

@@ -23,11 +23,11 @@ namespace KnobDrag {
 VSTGUI::CMouseEventResult press(VSTGUI::CKnob& knob, DragState& state, VSTGUI::CPoint& where,
                                 const VSTGUI::CButtonState& buttons);
 
-// A move. When `store` comes back true, the knob takes `newValue` as its value as it
-// stands, bounces it into its range and reports it when it differs from the value
-// last drawn.
-VSTGUI::CMouseEventResult move(const VSTGUI::CKnob& knob, DragState& state, int32_t editDepth,
-                               const VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons,
-                               bool& store, float& newValue);
+// A move: `value` is the knob's own value field, which takes the dragged value as it
+// stands; the knob then bounces it into its range and reports it when it differs
+// from the value last drawn.
+VSTGUI::CMouseEventResult move(VSTGUI::CKnob& knob, float& value, DragState& state,
+                               int32_t editDepth, const VSTGUI::CPoint& where,
+                               const VSTGUI::CButtonState& buttons);
 
 } // namespace KnobDrag

@@ -18,18 +18,7 @@ CMouseEventResult RangedCKnob::onMouseDown(CPoint& where, const CButtonState& bu
 
 CMouseEventResult RangedCKnob::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
-    bool store = false;
-    float next = 0.f;
-    const CMouseEventResult result =
-        KnobDrag::move(*this, dragState, editDepth, where, buttons, store, next);
-    if (store)
-    {
-        value = next;
-        bounceValue();
-        if (value != getOldValue())
-            valueChanged();
-    }
-    return result;
+    return KnobDrag::move(*this, value, dragState, editDepth, where, buttons);
 }
 
 CMouseEventResult RangedCKnob::onMouseUp(CPoint&, const CButtonState&)
