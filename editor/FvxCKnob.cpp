@@ -63,14 +63,7 @@ bool FvxCKnob::onWheel(const CPoint&, const float& distance, const CButtonState&
     float step = distance * getWheelInc() * 0.25f;
     if (buttons & kZoomModifier)
         step = (distance * 0.1f) * getWheelInc() * 0.25f;
-    setValueNormalized(getValueNormalized() + step);
-    if (isDirty())
-    {
-        invalid();
-        beginEdit();
-        valueChanged();
-        endEdit();
-    }
+    stepValue(step);
     return true;
 }
 

@@ -56,12 +56,14 @@ bool CKnob::onWheel(const CPoint&, const float& distance, const CButtonState& bu
 {
     if (!getMouseEnabled())
         return false;
-    float v = getValueNormalized();
-    if (buttons & kZoomModifier)
-        v += 0.1f * distance * getWheelInc();
-    else
-        v += distance * getWheelInc();
-    setValueNormalized(v);
+    stepValue((buttons & kZoomModifier) ? 0.1f * distance * getWheelInc()
+                                        : distance * getWheelInc());
+    return true;
+}
+
+void CKnob::stepValue(float step)
+{
+    setValueNormalized(getValueNormalized() + step);
     if (isDirty())
     {
         invalid();
@@ -69,7 +71,6 @@ bool CKnob::onWheel(const CPoint&, const float& distance, const CButtonState& bu
         valueChanged();
         endEdit();
     }
-    return true;
 }
 
 int32_t CKnob::onKeyDown(VstKeyCode& keyCode)
@@ -82,19 +83,8 @@ int32_t CKnob::onKeyDown(VstKeyCode& keyCode)
     case VKEY_LEFT:
     {
         const float distance = (keyCode.virt == VKEY_DOWN || keyCode.virt == VKEY_LEFT) ? -1.f : 1.f;
-        float v = getValueNormalized();
-        if (keyCode.modifier & MODIFIER_SHIFT)
-            v += 0.1f * distance * getWheelInc();
-        else
-            v += distance * getWheelInc();
-        setValueNormalized(v);
-        if (isDirty())
-        {
-            invalid();
-            beginEdit();
-            valueChanged();
-            endEdit();
-        }
+        stepValue((keyCode.modifier & MODIFIER_SHIFT) ? 0.1f * distance * getWheelInc()
+                                                      : distance * getWheelInc());
         return 1;
     }
     default:

@@ -53,6 +53,10 @@ public:
     const CPoint& getOffset() const { return offset; }
 
 protected:
+    // Moves the normalised value by `step` and, when that changed the value, redraws
+    // and reports it inside one edit: a wheel step or an arrow key.
+    void stepValue(float step);
+
     CPoint offset;
     CBitmap* handleBitmap;
     int32_t drawStyle;
