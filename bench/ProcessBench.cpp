@@ -22,6 +22,7 @@
 // Counters:
 //   ns_per_frame      thread CPU time per stereo frame
 //   latencies         the same in units of the dependent multiply's latency
+//   fastest_latencies the fastest 100 ms window in the same units
 //   realtime_x48k     how many times faster than real time at 48 kHz
 #include "BrenntQuad.h"
 #include "Corlin.h"
@@ -101,11 +102,16 @@ double multiplyLatencyNs()
     return multiplyNs;
 }
 
-void reportPerFrame(benchmark::State& state, double ns, int64_t frames)
+// `fastest`: the CPU time of the fastest window of `windowFrames`, the figure
+// least disturbed by other processes on the machine.
+void reportPerFrame(benchmark::State& state, double ns, int64_t frames, double fastest,
+                    int64_t windowFrames)
 {
     const double perFrame = ns / static_cast<double>(frames);
     state.counters["ns_per_frame"] = perFrame;
     state.counters["latencies"] = perFrame / multiplyLatencyNs();
+    state.counters["fastest_latencies"] =
+        fastest / static_cast<double>(windowFrames) / multiplyLatencyNs();
     state.counters["realtime_x48k"] = 1e9 / kRate / perFrame;
     state.SetItemsProcessed(frames);
 }
@@ -279,14 +285,16 @@ void BM_Process(benchmark::State& state)
         for (int i = 0; i < 100; ++i)
             host.window(silence);
 
-    double ns = 0.;
+    double ns = 0., fastest = 1e30;
     int64_t frames = 0;
     for (auto _ : state)
     {
-        ns += window();
+        const double w = window();
+        ns += w;
+        fastest = std::min(fastest, w);
         frames += kWindowFrames;
     }
-    reportPerFrame(state, ns, frames);
+    reportPerFrame(state, ns, frames, fastest, kWindowFrames);
     if (which == kWorst)
     {
         state.counters["share_beyond_4"] = static_cast<double>(beyondFour) / samples;
@@ -317,17 +325,19 @@ void BM_ManyInstances(benchmark::State& state)
     for (int i = 0; i < 2 * 48000 / kBlock; ++i)
         for (auto& h : hosts)
             h->process(music);
-    double ns = 0.;
+    double ns = 0., fastest = 1e30;
     int64_t frames = 0;
     for (auto _ : state)
     {
         const double start = threadNs();
         for (auto& h : hosts)
             h->process(music);
-        ns += threadNs() - start;
+        const double w = threadNs() - start;
+        ns += w;
+        fastest = std::min(fastest, w);
         frames += kInstances * kBlock;
     }
-    reportPerFrame(state, ns, frames);
+    reportPerFrame(state, ns, frames, fastest, kInstances * kBlock);
 }
 BENCHMARK(BM_ManyInstances)->MinTime(1.0);
 
@@ -393,7 +403,7 @@ void BM_FilterStepsOnly(benchmark::State& state)
     for (float& x : input)
         x = d(rng);
 
-    double ns = 0.;
+    double ns = 0., fastest = 1e30;
     int64_t frames = 0;
     for (auto _ : state)
     {
@@ -407,10 +417,12 @@ void BM_FilterStepsOnly(benchmark::State& state)
         }
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
-        ns += threadNs() - start;
+        const double w = threadNs() - start;
+        ns += w;
+        fastest = std::min(fastest, w);
         frames += kWindowFrames;
     }
-    reportPerFrame(state, ns, frames);
+    reportPerFrame(state, ns, frames, fastest, kWindowFrames);
 }
 BENCHMARK(BM_FilterStepsOnly)->MinTime(1.0);
 

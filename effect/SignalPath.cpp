@@ -58,15 +58,14 @@ inline __m128 select(__m128 mask, __m128 ifSet, __m128 ifClear)
     return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear));
 }
 
-// limit() on every lane: inside ±4 the sample itself, bits untouched (a
-// subnormal one too, which min/max would read as zero); 4 above and for NaN, -4
-// below.
+// limit() on every lane: inside ±4 the sample itself with its bits, 4 above and for
+// NaN (minps keeps its second operand), -4 below. A subnormal sample, which min and
+// max read as zero, passes with its own bits too.
 inline __m128 limitInput(__m128 x)
 {
-    const __m128 top = _mm_set1_ps(kInputLimit);
-    const __m128 bottom = _mm_set1_ps(-kInputLimit);
-    const __m128 inside = _mm_and_ps(_mm_cmple_ps(bottom, x), _mm_cmple_ps(x, top));
-    return select(inside, x, select(_mm_cmplt_ps(x, bottom), bottom, top));
+    const __m128 limited =
+        _mm_max_ps(_mm_min_ps(x, _mm_set1_ps(kInputLimit)), _mm_set1_ps(-kInputLimit));
+    return select(_mm_cmpeq_ps(limited, _mm_setzero_ps()), x, limited);
 }
 
 // The knob gliding towards its target, one sample at a time. With flush to zero
