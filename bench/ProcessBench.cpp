@@ -4,7 +4,7 @@
 // flush to zero), time taken as the thread's CPU time.
 //
 // Every case reports its cost in units of one dependent single-precision
-// multiply, measured in the same run (BM_DependentMultiply, registered first).
+// multiply, measured alongside it (a chain after each window).
 // Each filter step has a chain of five dependent operations and a sample takes two
 // steps, so no bit-exact implementation can take much less than ten such latencies
 // per frame; the unit makes figures from different machines and clock speeds
@@ -59,9 +59,6 @@ double threadNs()
 //-------------------------------------------------------------------------------------------------
 // The unit
 
-// CPU time of one multiply in a dependent chain, in nanoseconds; 0 until measured.
-double multiplyNs = 0.;
-
 constexpr int kChain = 1 << 16;
 
 // A chain of dependent multiplies. The factor comes through DoNotOptimize, so the
@@ -75,46 +72,54 @@ double runChain(float& x, float factor)
     return threadNs() - start;
 }
 
-double bestMultiplyNs()
+// The unit on its own: the fastest of many chains, per multiply.
+void BM_DependentMultiply(benchmark::State& state)
 {
     float factor = 1.f;
     benchmark::DoNotOptimize(factor);
     float x = 1.5f;
     double best = 1e30;
-    for (int i = 0; i < 200; ++i)
-        best = std::min(best, runChain(x, factor) / kChain);
-    return best;
-}
-
-void BM_DependentMultiply(benchmark::State& state)
-{
     for (auto _ : state)
-        multiplyNs = bestMultiplyNs();
-    state.counters["ns_per_multiply"] = multiplyNs;
+        best = std::min(best, runChain(x, factor) / kChain);
+    state.counters["ns_per_multiply"] = best;
 }
-BENCHMARK(BM_DependentMultiply)->Iterations(1);
+BENCHMARK(BM_DependentMultiply)->MinTime(0.5);
 
-// When the process cases run on their own (a filter), they measure the unit themselves.
-double multiplyLatencyNs()
+// Times a case window by window, with a chain of dependent multiplies after each
+// window: the processor's clock and the machine's load change over a run, so the
+// unit is measured alongside the case it divides.
+struct Meter
 {
-    if (multiplyNs <= 0.)
-        multiplyNs = bestMultiplyNs();
-    return multiplyNs;
-}
+    double ns = 0.;
+    double fastest = 1e30; // the fastest window, the figure least disturbed by the load
+    int64_t frames = 0;
+    double unitNs = 0.;
+    int64_t multiplies = 0;
+    float x = 1.5f;
+    float factor = 1.f;
 
-// `fastest`: the CPU time of the fastest window of `windowFrames`, the figure
-// least disturbed by other processes on the machine.
-void reportPerFrame(benchmark::State& state, double ns, int64_t frames, double fastest,
-                    int64_t windowFrames)
-{
-    const double perFrame = ns / static_cast<double>(frames);
-    state.counters["ns_per_frame"] = perFrame;
-    state.counters["latencies"] = perFrame / multiplyLatencyNs();
-    state.counters["fastest_latencies"] =
-        fastest / static_cast<double>(windowFrames) / multiplyLatencyNs();
-    state.counters["realtime_x48k"] = 1e9 / kRate / perFrame;
-    state.SetItemsProcessed(frames);
-}
+    Meter() { benchmark::DoNotOptimize(factor); }
+
+    void add(double windowNs, int64_t windowFrames)
+    {
+        ns += windowNs;
+        fastest = std::min(fastest, windowNs / static_cast<double>(windowFrames));
+        frames += windowFrames;
+        unitNs += runChain(x, factor);
+        multiplies += kChain;
+    }
+
+    void report(benchmark::State& state) const
+    {
+        const double perFrame = ns / static_cast<double>(frames);
+        const double unit = unitNs / static_cast<double>(multiplies);
+        state.counters["ns_per_frame"] = perFrame;
+        state.counters["latencies"] = perFrame / unit;
+        state.counters["fastest_latencies"] = fastest / unit;
+        state.counters["realtime_x48k"] = 1e9 / kRate / perFrame;
+        state.SetItemsProcessed(frames);
+    }
+};
 
 //-------------------------------------------------------------------------------------------------
 // One effect as a VST 2.4 host drives it
@@ -285,16 +290,10 @@ void BM_Process(benchmark::State& state)
         for (int i = 0; i < 100; ++i)
             host.window(silence);
 
-    double ns = 0., fastest = 1e30;
-    int64_t frames = 0;
+    Meter meter;
     for (auto _ : state)
-    {
-        const double w = window();
-        ns += w;
-        fastest = std::min(fastest, w);
-        frames += kWindowFrames;
-    }
-    reportPerFrame(state, ns, frames, fastest, kWindowFrames);
+        meter.add(window(), kWindowFrames);
+    meter.report(state);
     if (which == kWorst)
     {
         state.counters["share_beyond_4"] = static_cast<double>(beyondFour) / samples;
@@ -325,19 +324,15 @@ void BM_ManyInstances(benchmark::State& state)
     for (int i = 0; i < 2 * 48000 / kBlock; ++i)
         for (auto& h : hosts)
             h->process(music);
-    double ns = 0., fastest = 1e30;
-    int64_t frames = 0;
+    Meter meter;
     for (auto _ : state)
     {
         const double start = threadNs();
         for (auto& h : hosts)
             h->process(music);
-        const double w = threadNs() - start;
-        ns += w;
-        fastest = std::min(fastest, w);
-        frames += kInstances * kBlock;
+        meter.add(threadNs() - start, kInstances * kBlock);
     }
-    reportPerFrame(state, ns, frames, fastest, kInstances * kBlock);
+    meter.report(state);
 }
 BENCHMARK(BM_ManyInstances)->MinTime(1.0);
 
@@ -355,12 +350,18 @@ void BM_Decay(benchmark::State& state)
     const Source silence = silentSource();
 
     std::vector<double> best(kNoiseWindows + kSilentWindows, 1e30);
+    double unitNs = 1e30; // the fastest chain, per multiply
+    float x = 1.5f, factor = 1.f;
+    benchmark::DoNotOptimize(factor);
     for (auto _ : state)
         for (int r = 0; r < kRepetitions; ++r)
         {
             Host host(0.1f, 0.f, reso);
             for (int w = 0; w < kNoiseWindows + kSilentWindows; ++w)
+            {
                 best[w] = std::min(best[w], host.window(w < kNoiseWindows ? music : silence));
+                unitNs = std::min(unitNs, runChain(x, factor) / kChain);
+            }
         }
 
     // Music: the median noise window, leaving out the first (the glide into the zone).
@@ -373,7 +374,7 @@ void BM_Decay(benchmark::State& state)
         settled += best[w] / 10.;
 
     state.counters["music_ns_per_frame"] = musicNs / kWindowFrames;
-    state.counters["music_latencies"] = musicNs / kWindowFrames / multiplyLatencyNs();
+    state.counters["music_latencies"] = musicNs / kWindowFrames / unitNs;
     state.counters["slowest_window_ns_per_frame"] = *slowest / kWindowFrames;
     state.counters["slowest_window_x_music"] = *slowest / musicNs;
     state.counters["slowest_window_at_s"] =
@@ -403,8 +404,7 @@ void BM_FilterStepsOnly(benchmark::State& state)
     for (float& x : input)
         x = d(rng);
 
-    double ns = 0., fastest = 1e30;
-    int64_t frames = 0;
+    Meter meter;
     for (auto _ : state)
     {
         const double start = threadNs();
@@ -417,12 +417,9 @@ void BM_FilterStepsOnly(benchmark::State& state)
         }
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
-        const double w = threadNs() - start;
-        ns += w;
-        fastest = std::min(fastest, w);
-        frames += kWindowFrames;
+        meter.add(threadNs() - start, kWindowFrames);
     }
-    reportPerFrame(state, ns, frames, fastest, kWindowFrames);
+    meter.report(state);
 }
 BENCHMARK(BM_FilterStepsOnly)->MinTime(1.0);
 

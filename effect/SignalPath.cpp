@@ -234,11 +234,20 @@ enum class Pass
 // All passes but Recheck also smooth the knob for the first `smoothCount` samples
 // of the next run, so the next update's input is ready long before it is due.
 template <Pass pass>
-bool filterRun(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters, KnobGlide& glide,
-               VstInt32 smoothCount)
+bool filterRun(Run& run, BrenntQuad& quad, Float4 drive, KnobGlide& glide, VstInt32 smoothCount)
 {
     constexpr bool checked = pass == Pass::Checked || pass == Pass::Recheck;
+    // Locals throughout: the stores to the output and to `dry` may alias memory, which
+    // would have the compiler reload every field it reads through a reference.
     BrenntQuad q = quad;
+    KnobGlide g = glide;
+    const float* const inL = run.inL;
+    const float* const inR = run.inR;
+    float* const outL = run.outL;
+    float* const outR = run.outR;
+    __m128* const dry = run.dry;
+    const float fadeDivisor = run.fadeDivisor;
+    const int updateZone = run.updateZone;
     const __m128 half = _mm_set1_ps(0.5f);
     // Unchecked: the upper 16 bits of each lane's largest magnitude, compared as
     // signed 16-bit numbers (the sign bit is clear). Checked: lanes reset at least once.
@@ -249,19 +258,19 @@ bool filterRun(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters, K
     VstInt32 highFade = run.highFade;
     const VstInt32 fadeLength = run.fadeLength;
     const VstInt32 frames = run.frames;
-    const VstInt32 updateAt = run.updateZone >= 0 ? frames - 1 : -1;
+    const VstInt32 updateAt = updateZone >= 0 ? frames - 1 : -1;
 
     for (VstInt32 j = 0; j < frames; ++j)
     {
         __m128 x;
         if (pass == Pass::Recheck)
-            x = run.dry[j];
+            x = dry[j];
         else
         {
-            const __m128 lr = _mm_unpacklo_ps(_mm_load_ss(run.inL + j), _mm_load_ss(run.inR + j));
+            const __m128 lr = _mm_unpacklo_ps(_mm_load_ss(inL + j), _mm_load_ss(inR + j));
             x = limitInput(_mm_movelh_ps(lr, lr));
             if (pass == Pass::Unchecked)
-                run.dry[j] = x;
+                dry[j] = x;
         }
 
         __m128 lowOut, highOut;
@@ -272,7 +281,6 @@ bool filterRun(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters, K
         }
         else
         {
-            const Float4 drive = BrenntQuad::loadDrive(filters);
             q.step(Float4(x), drive);
             const __m128 low1 = q.low.v;
             const __m128 high1 = q.high.v;
@@ -299,20 +307,21 @@ bool filterRun(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters, K
             peak = _mm_max_epi16(peak, magnitudeBits(highOut));
         }
         if (pass != Pass::Recheck && j < smoothCount)
-            glide.step();
+            g.step();
 
         if (j == updateAt)
-            changeZone(run.updateZone, lowFade, highFade, zone);
+            changeZone(updateZone, lowFade, highFade, zone);
 
         // Lanes 0 and 1 are the low-pass filters, 2 and 3 the high-pass ones.
         const __m128 y = mixZones(x, lowOut, _mm_movehl_ps(highOut, highOut), zone, lowFade,
-                                  highFade, fadeLength, run.fadeDivisor);
-        _mm_store_ss(run.outL + j, y);
-        _mm_store_ss(run.outR + j, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+                                  highFade, fadeLength, fadeDivisor);
+        _mm_store_ss(outL + j, y);
+        _mm_store_ss(outR + j, _mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 
     if (pass == Pass::Silent)
         q.high = Float4(0.f); // what a step on +0 leaves
+    glide.knob = g.knob;
     quad.low = q.low;
     quad.band = q.band;
     quad.high = q.high;
@@ -330,47 +339,45 @@ bool filterRun(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters, K
 }
 
 // The run without per-sample checks; true when it must be redone with refilterChecked.
-bool filterUnchecked(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters,
-                     KnobGlide& glide, VstInt32 smoothCount)
+bool filterUnchecked(Run& run, BrenntQuad& quad, Float4 drive, KnobGlide& glide,
+                     VstInt32 smoothCount)
 {
-    return filterRun<Pass::Unchecked>(run, quad, filters, glide, smoothCount);
+    return filterRun<Pass::Unchecked>(run, quad, drive, glide, smoothCount);
 }
 
 // The run with the guard checked on every sample; true when it reset a filter.
-bool filterChecked(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters,
+bool filterChecked(Run& run, BrenntQuad& quad, Float4 drive,
                    KnobGlide& glide, VstInt32 smoothCount)
 {
-    return filterRun<Pass::Checked>(run, quad, filters, glide, smoothCount);
+    return filterRun<Pass::Checked>(run, quad, drive, glide, smoothCount);
 }
 
 // An unchecked run again, from its start, with the guard checked on every sample;
 // true when it reset a filter.
-bool refilterChecked(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters,
+bool refilterChecked(Run& run, BrenntQuad& quad, Float4 drive,
                      KnobGlide& glide)
 {
-    return filterRun<Pass::Recheck>(run, quad, filters, glide, 0);
+    return filterRun<Pass::Recheck>(run, quad, drive, glide, 0);
 }
 
 // A run of +0 input into filters at rest: only the mix and the glide.
-void mixSilence(Run& run, BrenntQuad& quad, const BrenntQuad::Filters& filters, KnobGlide& glide,
+void mixSilence(Run& run, BrenntQuad& quad, Float4 drive, KnobGlide& glide,
                 VstInt32 smoothCount)
 {
-    filterRun<Pass::Silent>(run, quad, filters, glide, smoothCount);
+    filterRun<Pass::Silent>(run, quad, drive, glide, smoothCount);
 }
 
 // True when computing the run would leave every filter at +0 and yield +0: the
 // state is +0 in every lane, the coefficients and drive are finite (the products
-// with +0 are then zeros, which the sums turn into +0) and every input sample is
-// +0. The drive is read once for the run, as if a change arrived at its end.
-bool silentRun(const BrenntQuad& q, const BrenntQuad::Filters& filters, const Run& run)
+// with +0 are then zeros, which the sums turn into +0) and every input sample is +0.
+bool silentRun(const BrenntQuad& q, Float4 drive, const Run& run)
 {
     const __m128i state = _mm_or_si128(_mm_castps_si128(q.low.v), _mm_castps_si128(q.band.v));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(state, _mm_setzero_si128())) != 0xFFFF)
         return false;
-    const __m128 drive = BrenntQuad::loadDrive(filters).v;
     const __m128 zero = _mm_add_ps(_mm_sub_ps(q.freq.v, q.freq.v),
                                    _mm_add_ps(_mm_sub_ps(q.damp.v, q.damp.v),
-                                              _mm_sub_ps(drive, drive)));
+                                              _mm_sub_ps(drive.v, drive.v)));
     if (_mm_movemask_ps(_mm_cmpunord_ps(zero, zero)) != 0)
         return false;
     uint32_t bits = 0;
@@ -540,26 +547,29 @@ void Corlin::processBlock(float** inputs, float** outputs, VstInt32 sampleFrames
         run.outL = outL + start;
         run.outR = outR + start;
         run.frames = current.length;
+        // Each filter's drive, read once per run: a change from another thread takes
+        // effect from the next run on (within half a millisecond).
+        const Float4 drive = BrenntQuad::loadDrive(filters);
         if (filtersDiverging)
         {
             // While the guard keeps firing, skip the unchecked pass that would be redone.
-            filtersDiverging = filterChecked(run, quad, filters, glide, following.length);
+            filtersDiverging = filterChecked(run, quad, drive, glide, following.length);
         }
-        else if (silentRun(quad, filters, run))
-            mixSilence(run, quad, filters, glide, following.length);
+        else if (silentRun(quad, drive, run))
+            mixSilence(run, quad, drive, glide, following.length);
         else
         {
             const BrenntQuad saved = quad;
             const int savedZone = run.zone;
             const VstInt32 savedLowFade = run.lowFade;
             const VstInt32 savedHighFade = run.highFade;
-            if (filterUnchecked(run, quad, filters, glide, following.length))
+            if (filterUnchecked(run, quad, drive, glide, following.length))
             {
                 quad = saved;
                 run.zone = savedZone;
                 run.lowFade = savedLowFade;
                 run.highFade = savedHighFade;
-                filtersDiverging = refilterChecked(run, quad, filters, glide);
+                filtersDiverging = refilterChecked(run, quad, drive, glide);
             }
         }
         for (VstInt32 j = current.length; j < following.length; ++j)
