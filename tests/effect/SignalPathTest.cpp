@@ -389,13 +389,12 @@ TEST(SignalPath, OutputStaysFiniteForAnyInputAndParameters)
 // (a replay cache once wrote past its end here).
 TEST(SignalPath, SilenceAcrossARestartStaysSilent)
 {
-    CorlinProbe e;
-    e.setParameter(0, 0.2f);
-    StereoBlock b(512);
+    CorlinProbe e; // the knob at its default, the centre zone
+    StereoBlock b(64);
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE(round);
-        for (int block = 0; block < 6; ++block) // 3072 frames
+        for (int block = 0; block < 48; ++block) // 3072 frames
         {
             b.process(e);
             for (size_t i = 0; i < b.left.size(); ++i)
