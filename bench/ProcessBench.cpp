@@ -22,7 +22,8 @@
 // Counters:
 //   ns_per_frame      thread CPU time per stereo frame
 //   latencies         the same in units of the dependent multiply's latency
-//   fastest_latencies the fastest 100 ms window in the same units
+//   fastest_...       the fastest window, in units of the fastest chain: the
+//                     figures least disturbed by other processes
 //   realtime_x48k     how many times faster than real time at 48 kHz
 #include "BrenntQuad.h"
 #include "Corlin.h"
@@ -94,6 +95,7 @@ struct Meter
     double fastest = 1e30; // the fastest window, the figure least disturbed by the load
     int64_t frames = 0;
     double unitNs = 0.;
+    double fastestUnit = 1e30;
     int64_t multiplies = 0;
     float x = 1.5f;
     float factor = 1.f;
@@ -105,7 +107,9 @@ struct Meter
         ns += windowNs;
         fastest = std::min(fastest, windowNs / static_cast<double>(windowFrames));
         frames += windowFrames;
-        unitNs += runChain(x, factor);
+        const double chain = runChain(x, factor);
+        unitNs += chain;
+        fastestUnit = std::min(fastestUnit, chain / kChain);
         multiplies += kChain;
     }
 
@@ -115,7 +119,8 @@ struct Meter
         const double unit = unitNs / static_cast<double>(multiplies);
         state.counters["ns_per_frame"] = perFrame;
         state.counters["latencies"] = perFrame / unit;
-        state.counters["fastest_latencies"] = fastest / unit;
+        state.counters["fastest_ns_per_frame"] = fastest;
+        state.counters["fastest_latencies"] = fastest / fastestUnit;
         state.counters["realtime_x48k"] = 1e9 / kRate / perFrame;
         state.SetItemsProcessed(frames);
     }
