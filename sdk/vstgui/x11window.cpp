@@ -26,7 +26,7 @@ namespace {
 // to the handler that was installed before ours (the host's, or Xlib's default).
 std::atomic<Display*> gOwnDisplay{nullptr};
 std::atomic<unsigned long> gOwnErrors{0};
-XErrorHandler gPreviousHandler = nullptr;
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 
 int handleError(Display* display, XErrorEvent* error)
 {
@@ -35,23 +35,24 @@ int handleError(Display* display, XErrorEvent* error)
         gOwnErrors.fetch_add(1);
         return 0;
     }
-    return gPreviousHandler ? gPreviousHandler(display, error) : 0;
+    const XErrorHandler previous = gPreviousHandler.load();
+    return previous ? previous(display, error) : 0;
 }
 
 void installErrorHandler(Display* display)
 {
+    gPreviousHandler.store(XSetErrorHandler(handleError));
     gOwnDisplay.store(display);
-    gPreviousHandler = XSetErrorHandler(handleError);
 }
 
 void uninstallErrorHandler()
 {
     // A handler that was installed after ours stays; ours goes either way, since the
     // library may be unloaded next.
-    const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+    const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load());
     if (current != handleError)
         XSetErrorHandler(current);
-    gPreviousHandler = nullptr;
+    gPreviousHandler.store(nullptr);
     gOwnDisplay.store(nullptr);
 }
 
