@@ -212,7 +212,11 @@ bool RunLoop::remove(bool timer, const void* callback)
         // A call that runs on the loop's thread ends before the caller may free the
         // callback; from inside the call itself there is nothing to wait for.
         if (callingThread != std::this_thread::get_id())
+        {
+            ++e->pins; // the loop's thread would free it meanwhile
             callEnded.wait(lock, [e] { return e->calls == 0; });
+            --e->pins;
+        }
         sync = hostLoop.load() && isMainThread();
         collect();
     }
@@ -309,11 +313,15 @@ void RunLoop::syncHost()
 
 void RunLoop::collect()
 {
-    auto freeable = [](Entry* e) { return e->calls == 0 && e->pins == 0 && !e->atHost; };
+    auto kept = retired.begin();
     for (Entry* e : retired)
-        if (freeable(e))
+    {
+        if (e->calls == 0 && e->pins == 0 && !e->atHost)
             delete e;
-    retired.erase(std::remove_if(retired.begin(), retired.end(), freeable), retired.end());
+        else
+            *kept++ = e;
+    }
+    retired.erase(kept, retired.end());
 }
 
 void RunLoop::pump()
