@@ -90,6 +90,9 @@ ZrEditor::ZrEditor(void* effect) : AEffGUIEditor(effect)
 
 ZrEditor::~ZrEditor()
 {
+    // Some hosts destroy the effect on another thread: once stop returns, the timer
+    // neither fires nor runs on the kit's thread any more.
+    idleTimer->stop();
     // Hosts close the editor before they destroy the effect; one that does not would
     // leave controls that report to a deleted editor.
     if (frame)
@@ -112,11 +115,6 @@ bool ZrEditor::open(void* parent)
 {
     if (frame)
         close();
-    AEffGUIEditor::open(parent);
-    // What other threads handed over so far is already in the effect's values,
-    // which the controls start from.
-    discardHandedValues();
-
     const CCoord width = backgroundBitmap->getWidth();
     const CCoord height = backgroundBitmap->getHeight();
     const CCoord ledWidth = zoneLedBitmap->getWidth();
@@ -125,6 +123,17 @@ bool ZrEditor::open(void* parent)
     const CCoord frameHeight = knobStripBitmap->getHeight() / kKnobStripFrames;
 
     CFrame* newFrame = new CFrame(CRect(0, 0, width, height), parent, this);
+    // No window (bad parent, no display) or the kit busy on another thread: the host
+    // hears of it and its window stays as it was.
+    if (!newFrame->isOpen())
+    {
+        newFrame->forget();
+        return false;
+    }
+    AEffGUIEditor::open(parent);
+    // What other threads handed over so far is already in the effect's values,
+    // which the controls start from.
+    discardHandedValues();
     newFrame->setBackground(backgroundBitmap);
 
     lastKnobValue = -1.f;
@@ -198,7 +207,8 @@ void ZrEditor::close()
 
 void ZrEditor::idle()
 {
-    if (!frame || !editorOpen)
+    // The controls belong to the thread that opened the editor.
+    if (!RunLoop::get().isMainThread() || !frame || !editorOpen)
         return;
     applyHandedValues();
 

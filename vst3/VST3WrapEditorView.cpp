@@ -92,10 +92,16 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
         {
             hostRunLoop = std::make_unique<HostRunLoop>(loop);
             loop->release(); // the bridge holds its own reference
-            HostRunLoop::install(hostRunLoop.get());
+            if (!HostRunLoop::install(hostRunLoop.get()))
+                hostRunLoop.reset();
         }
     }
-    editor->open(parent);
+    // No window, or the kit held by another thread: refused, the parent untouched.
+    if (!editor->open(parent))
+    {
+        hostRunLoop.reset();
+        return kResultFalse;
+    }
     timer->start();
     systemWindow = parent;
     attachedToParent();

@@ -42,7 +42,8 @@ public:
 
     //---from IPlugView--------
     tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
-    // Opens the editor in `parent` (an X11 window id here) and starts the idle timer.
+    // Opens the editor in `parent` (an X11 window id here) and starts the idle timer;
+    // kResultFalse, with nothing attached, when the editor could not open.
     tresult PLUGIN_API attached(void* parent, FIDString type) SMTG_OVERRIDE;
     tresult PLUGIN_API removed() SMTG_OVERRIDE;
     tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;

@@ -35,9 +35,13 @@ CFrame::CFrame(const CRect& size, void* parent, VSTGUIEditorInterface* editor)
     backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.getWidth()),
                                          pixels(size.getHeight()));
     pending = CRect(0, 0, size.getWidth(), size.getHeight());
-    if (parent && RunLoop::get().isMainThread())
+    // The thread that makes a frame is the kit's thread while the frame lives; a
+    // frame made while another thread holds the kit gets nothing of it.
+    boundToLoop = RunLoop::get().bindThread();
+    if (parent && boundToLoop)
         window = X11Window::create(this, reinterpret_cast<unsigned long>(parent),
                                    pixels(size.getWidth()), pixels(size.getHeight()));
+    wantedWindow = parent != nullptr;
 }
 
 CFrame::~CFrame()
@@ -46,6 +50,13 @@ CFrame::~CFrame()
     window.reset();
     cairo_surface_destroy(backing);
     frame = nullptr;
+    if (boundToLoop)
+        RunLoop::get().unbindThread();
+}
+
+bool CFrame::isOpen() const
+{
+    return boundToLoop && (!wantedWindow || window);
 }
 
 unsigned long CFrame::getWindowId() const
@@ -256,7 +267,7 @@ void CFrame::invalid()
 
 void CFrame::idle()
 {
-    if (!RunLoop::get().isMainThread())
+    if (!boundToLoop || !RunLoop::get().isMainThread())
         return;
     RunLoop::get().pump();
     if (CView::isDirty())
@@ -272,7 +283,7 @@ void CFrame::idle()
 
 void CFrame::paintPending()
 {
-    if (!RunLoop::get().isMainThread() || pending.isEmpty())
+    if (!boundToLoop || !RunLoop::get().isMainThread() || pending.isEmpty())
         return;
     const CRect region = pending;
     pending = CRect();

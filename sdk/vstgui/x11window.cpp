@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -17,34 +18,65 @@ namespace VSTGUI {
 
 namespace {
 
-bool gErrorTrapped = false;
+// X errors. Xlib sends every error of every connection in the process to one
+// handler, and its default handler ends the process, so a host without a handler of
+// its own would die of the errors that our window meets when the host destroys its
+// window under us. While our connection is open our handler is installed: errors on
+// our connection are counted and go no further, every other connection's errors go
+// to the handler that was installed before ours (the host's, or Xlib's default).
+std::atomic<Display*> gOwnDisplay{nullptr};
+std::atomic<unsigned long> gOwnErrors{0};
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 
-int trapError(Display*, XErrorEvent*)
+int handleError(Display* display, XErrorEvent* error)
 {
-    gErrorTrapped = true;
-    return 0;
+    if (display == gOwnDisplay.load())
+    {
+        gOwnErrors.fetch_add(1);
+        return 0;
+    }
+    const XErrorHandler previous = gPreviousHandler.load();
+    return previous ? previous(display, error) : 0;
 }
 
-// Catches the X errors of a few requests instead of letting Xlib end the process.
+void installErrorHandler(Display* display)
+{
+    gPreviousHandler.store(XSetErrorHandler(handleError));
+    gOwnDisplay.store(display);
+}
+
+void uninstallErrorHandler()
+{
+    // A handler that was installed after ours stays; ours goes either way, since the
+    // library may be unloaded next.
+    const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load());
+    if (current != handleError)
+        XSetErrorHandler(current);
+    gPreviousHandler.store(nullptr);
+    gOwnDisplay.store(nullptr);
+}
+
+// Tells whether the requests made during its life on our connection failed.
 class ErrorTrap
 {
 public:
     explicit ErrorTrap(Display* display) : display(display)
     {
         XSync(display, False);
-        gErrorTrapped = false;
-        previous = XSetErrorHandler(trapError);
+        before = gOwnErrors.load();
     }
-    ~ErrorTrap() { XSetErrorHandler(previous); }
     bool failed()
     {
         XSync(display, False);
-        return gErrorTrapped;
+        const unsigned long after = gOwnErrors.load();
+        const bool any = after != before;
+        before = after;
+        return any;
     }
 
 private:
     Display* display;
-    int (*previous)(Display*, XErrorEvent*);
+    unsigned long before = 0;
 };
 
 constexpr unsigned long kDoubleClickTime = 400; // ms
@@ -130,7 +162,7 @@ VstKeyCode translateKey(XKeyEvent& event)
 
 } // namespace
 
-// One X connection for all frames of the process, read on the main thread's run loop:
+// One X connection for all frames of the process, read on the kit's run loop:
 // when its descriptor is readable, and on a short timer, since Xlib may already hold
 // events that the descriptor no longer shows.
 struct X11Window::Connection : IEventCallback, ITimerCallback
@@ -144,6 +176,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             Display* display = XOpenDisplay(nullptr);
             if (!display)
                 return nullptr;
+            installErrorHandler(display);
             instance = new Connection(display);
         }
         ++instance->users;
@@ -170,6 +203,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             cairo_device_destroy(device);
         }
         XCloseDisplay(display);
+        uninstallErrorHandler();
         instance = nullptr;
         delete this;
     }

@@ -1,5 +1,6 @@
 // The frame's X11 child window: turns X events into the frame's mouse, wheel and key
-// events and shows what the frame has drawn. Internal to the kit; main thread only.
+// events and shows what the frame has drawn. Internal to the kit; the kit's thread only
+// (see RunLoop).
 #pragma once
 
 #include "cgeometry.h"

@@ -222,4 +222,24 @@ TEST_F(Vst3ViewHost, OpenIdleAndCloseTheEditor)
     EXPECT_EQ(plugFrame.refs, 1);
 }
 
+// A parent that is no window: the view refuses, nothing stays with the host's loop,
+// and a good parent afterwards works.
+TEST_F(Vst3ViewHost, AttachedToNoWindowAnswersFalse)
+{
+    IPlugView* view = controller->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&plugFrame), kResultTrue);
+    const Window noWindow = parent + 0x100000;
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(noWindow), kPlatformTypeX11EmbedWindowID),
+              kResultFalse);
+    EXPECT_TRUE(plugFrame.events.empty());
+    EXPECT_TRUE(plugFrame.timers.empty());
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    EXPECT_EQ(children().size(), 1u);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(view->setFrame(nullptr), kResultTrue);
+    EXPECT_EQ(view->release(), 0u);
+}
+
 } // namespace
