@@ -305,7 +305,8 @@ X11Window::~X11Window()
         ErrorTrap trap(display);
         // Nothing of ours stays with the host's window, unless another of our frames
         // lives in it too.
-        if (std::none_of(list.begin(), list.end(), [this](X11Window* w) { return w->parent == parent; }))
+        if (std::none_of(list.begin(), list.end(),
+                         [this](X11Window* w) { return w->parent == parent; }))
             XSelectInput(display, parent, NoEventMask);
         trap.failed();
     }
@@ -372,8 +373,10 @@ void X11Window::paintSurplus(const CRect& region)
     // The frame's edge next to the region, carried out to the window's edge.
     const int x0 = std::max(0, static_cast<int>(std::floor(region.left)));
     const int y0 = std::max(0, static_cast<int>(std::floor(region.top)));
-    const int x1 = right ? shownWidth : std::min(frameWidth, static_cast<int>(std::ceil(region.right)));
-    const int y1 = below ? shownHeight : std::min(frameHeight, static_cast<int>(std::ceil(region.bottom)));
+    const int x1 =
+        right ? shownWidth : std::min(frameWidth, static_cast<int>(std::ceil(region.right)));
+    const int y1 =
+        below ? shownHeight : std::min(frameHeight, static_cast<int>(std::ceil(region.bottom)));
     if (x1 <= x0 || y1 <= y0)
         return;
 
@@ -527,10 +530,6 @@ void X11Window::translate(void* data)
         break;
     }
 }
-
-} // namespace VSTGUI
-
-namespace VSTGUI {
 
 void X11Window::selectKeys(bool on)
 {

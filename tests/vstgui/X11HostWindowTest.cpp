@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,7 +90,10 @@ struct PressProbe : CView
         ++presses;
         return kMouseEventHandled;
     }
-    CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override { return kMouseEventHandled; }
+    CMouseEventResult onMouseUp(CPoint&, const CButtonState&) override
+    {
+        return kMouseEventHandled;
+    }
     int presses = 0;
 };
 
@@ -201,7 +205,8 @@ TEST_F(X11HostWindow, AfterAClickOnAKnobTheHostGetsSpaceAndTheKnobTheArrows)
         host->received.clear();
         pointAt(p.x, p.y);
         type(XK_space);
-        EXPECT_TRUE(hostGot({"press space", "release space"})) << testing::PrintToString(host->keys());
+        EXPECT_TRUE(hostGot({"press space", "release space"}))
+            << testing::PrintToString(host->keys());
     }
 
     host->received.clear();
@@ -273,7 +278,8 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
         {
             // The knob reports one step; the button 1 on the press and 0 on the release.
             const size_t reports = c.button ? 2 : 1;
-            EXPECT_TRUE(pumpUntil([&] { return listener.values.size() == reportsOfClick + reports; }));
+            EXPECT_TRUE(
+                pumpUntil([&] { return listener.values.size() == reportsOfClick + reports; }));
             type(XK_space);
             EXPECT_TRUE(hostGot({"press space", "release space"}))
                 << testing::PrintToString(host->keys());
