@@ -348,7 +348,8 @@ TEST_F(X11HostWindow, ClosingGivesBackTheKeyboardAndLeavesNothingWithTheHost)
     EXPECT_EQ(count, 0u);
 }
 
-// Pixels of a window as 0xRRGGBB, row by row.
+// Pixels of a window as 0xRRGGBB, row by row. On visuals of fewer bits per colour
+// (cairo converts the frame's pixels there), the bits that the visual keeps.
 std::vector<unsigned long> windowPixels(Display* display, Window window, int width, int height)
 {
     std::vector<unsigned long> pixels;
@@ -356,11 +357,40 @@ std::vector<unsigned long> windowPixels(Display* display, Window window, int wid
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
         return pixels;
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask && !(mask & 1))
+        {
+            mask >>= 1;
+            ++shift;
+        }
+        int bits = 0;
+        while (mask >> bits)
+            ++bits;
+        const unsigned long value = (pixel >> shift) & mask;
+        return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+    };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixels.push_back(XGetPixel(image, x, y) & 0xffffff);
+        {
+            const unsigned long p = XGetPixel(image, x, y);
+            pixels.push_back(channel(p, image->red_mask) << 16 |
+                             channel(p, image->green_mask) << 8 | channel(p, image->blue_mask));
+        }
     XDestroyImage(image);
     return pixels;
+}
+
+// A colour as a visual of `bits` per channel keeps it.
+unsigned long kept(unsigned long rgb, const int bits[3])
+{
+    unsigned long result = 0;
+    for (int c = 0; c < 3; ++c)
+    {
+        const unsigned long mask = (0xffUL >> (8 - bits[c])) << (8 - bits[c]);
+        result |= ((rgb >> (16 - 8 * c)) & mask) << (16 - 8 * c);
+    }
+    return result;
 }
 
 // Paints itself white: a view at the frame's edge.
@@ -419,6 +449,17 @@ TEST_F(X11HostWindow, RoomBeyondTheEditorShowsTheBackgroundsEdge)
     {
         int width, height;
     };
+    int bits[3] = {8, 8, 8};
+    {
+        const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+        const unsigned long masks[3] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+        for (int c = 0; c < 3; ++c)
+        {
+            bits[c] = 0;
+            for (unsigned long m = masks[c]; m; m >>= 1)
+                bits[c] += static_cast<int>(m & 1);
+        }
+    }
     const Size sizes[] = {{160, 120}, {100, 130}, {150, 60}, {60, 50}, {130, 100}};
     for (const Size& s : sizes)
     {
@@ -435,7 +476,7 @@ TEST_F(X11HostWindow, RoomBeyondTheEditorShowsTheBackgroundsEdge)
         std::vector<unsigned long> want;
         for (int y = 0; y < s.height; ++y)
             for (int x = 0; x < s.width; ++x)
-                want.push_back(expected(x, y));
+                want.push_back(kept(expected(x, y), bits));
         std::vector<unsigned long> got;
         const bool same = pumpUntil([&] {
             got = windowPixels(display, frame->getWindowId(), s.width, s.height);
