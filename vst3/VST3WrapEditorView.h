@@ -48,6 +48,9 @@ public:
     tresult PLUGIN_API removed() SMTG_OVERRIDE;
     tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+    // The release goes to the frame too: a control that took a press (the Return key
+    // on a button) ends its edit on the release.
+    tresult PLUGIN_API onKeyUp(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
     tresult PLUGIN_API canResize() SMTG_OVERRIDE;
     tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) SMTG_OVERRIDE;
 
@@ -71,6 +74,8 @@ public:
     IPlugFrame* getPlugFrame() const { return plugFrame; }
 
 protected:
+    tresult passKey(bool down, char16 key, int16 keyCode, int16 modifiers);
+
     AEffGUIEditor* editor;        // not owned; never null
     VSTGUI::CVSTGUITimer* timer;  // owned: one reference
     const char* hostName;         // the adapter's buffer; not owned, not read

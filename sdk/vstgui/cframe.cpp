@@ -154,7 +154,11 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons
             continue;
         ViewGuard guard(view);
         if (view->wantsFocus())
+        {
             setFocusView(view);
+            if (window && !keysFromHost)
+                window->takeKeyboard();
+        }
         const CMouseEventResult result = view->onMouseDown(where, buttons);
         if (result == kMouseEventNotHandled || result == kMouseEventNotImplemented)
             continue;
@@ -215,18 +219,31 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const CButtonSt
 
 int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
 {
-    if (!focusView)
-        return -1;
-    ViewGuard guard(focusView);
-    return focusView->onKeyDown(keyCode);
+    handOverKeys();
+    return keyFromWindow(keyCode, true);
 }
 
 int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
 {
+    handOverKeys();
+    return keyFromWindow(keyCode, false);
+}
+
+void CFrame::handOverKeys()
+{
+    if (keysFromHost)
+        return;
+    keysFromHost = true;
+    if (window)
+        window->releaseKeyboard();
+}
+
+int32_t CFrame::keyFromWindow(VstKeyCode& keyCode, bool down)
+{
     if (!focusView)
         return -1;
     ViewGuard guard(focusView);
-    return focusView->onKeyUp(keyCode);
+    return down ? focusView->onKeyDown(keyCode) : focusView->onKeyUp(keyCode);
 }
 
 void CFrame::setFocusView(CView* view)

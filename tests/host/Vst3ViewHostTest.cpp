@@ -135,8 +135,9 @@ TEST_F(Vst3ViewHost, OpenIdleAndCloseTheEditor)
     ASSERT_EQ(embedded.size(), 1u) << "the editor opened no window in the parent";
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, embedded[0], &attributes));
-    EXPECT_EQ(attributes.width, size.getWidth());
-    EXPECT_EQ(attributes.height, size.getHeight());
+    // The host's window is larger than the editor: the editor's window covers it.
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
     EXPECT_EQ(plugFrame.events.size(), 1u) << "the X connection is read on the host's loop";
     EXPECT_GE(plugFrame.timersWithInterval(10), 1u) << "the view's idle timer";
 
@@ -212,6 +213,19 @@ TEST_F(Vst3ViewHost, OpenIdleAndCloseTheEditor)
         EXPECT_EQ(handler.calls[i].id, 0u);
     }
     EXPECT_NE(controller->getParamNormalized(0), 0.5) << "the drag moved the knob";
+
+    // The click gave the main knob the focus. Keys the host hands over: the arrows are
+    // the knob's, the space bar stays with the host.
+    constexpr int16 kKeySpace = 7, kKeyUp = 12; // VST 3 virtual key codes
+    handler.calls.clear();
+    EXPECT_EQ(view->onKeyDown(' ', kKeySpace, 0), kResultFalse);
+    EXPECT_EQ(view->onKeyUp(' ', kKeySpace, 0), kResultFalse);
+    EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_EQ(view->onKeyDown(0, kKeyUp, 0), kResultTrue);
+    ASSERT_EQ(handler.calls.size(), 3u);
+    EXPECT_EQ(handler.calls[1].kind, 'p');
+    EXPECT_EQ(handler.calls[1].id, 0u);
 
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(children().empty()) << "the editor's window stayed in the parent";

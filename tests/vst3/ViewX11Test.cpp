@@ -112,8 +112,10 @@ TEST_F(ViewX11, EmbedsIdlesTakesClicksAndLeaves)
     EXPECT_EQ(children(), std::vector<Window>{child});
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
-    EXPECT_EQ(attributes.width, 300);
-    EXPECT_EQ(attributes.height, 200);
+    // The window covers the host's larger window; the frame inside keeps the editor's size.
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 300);
+    EXPECT_EQ(editor->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 300, 200));
 
     // The X connection's descriptor and its timer, and the view's idle timer, are
     // registered with the host's loop.

@@ -778,6 +778,51 @@ TEST(AEffGUIEditor, BindsTheFrameToTheEffect)
     e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
 }
 
+// What a VST 2.4 host learns from effEditKeyDown and effEditKeyUp: 1 for a key the
+// focused control used, 0 for one the host should handle itself.
+TEST(AEffGUIEditor, HostKeysAnswerWhetherTheEditorUsedThem)
+{
+    HostLog::calls.clear();
+    PlainEffect effect;
+    auto* editor = new TestEditor(&effect);
+    AEffect* e = effect.getAeffect();
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.f), 1);
+    auto* button = new CKickButton(CRect(100, 0, 150, 50), nullptr, 7, 0, nullptr);
+    editor->getFrame()->addView(button);
+
+    struct Case
+    {
+        const char* what;
+        CView* focus;
+        VstInt32 opcode, character;
+        VstIntPtr virt;
+        float modifier;
+        VstIntPtr answer;
+    };
+    const Case cases[] = {
+        {"knob, space", editor->knob, effEditKeyDown, ' ', VKEY_SPACE, 0, 0},
+        {"knob, letter", editor->knob, effEditKeyDown, 'q', 0, 0, 0},
+        {"knob, Return", editor->knob, effEditKeyDown, 0, VKEY_RETURN, 0, 0},
+        {"knob, Up", editor->knob, effEditKeyDown, 0, VKEY_UP, 0, 1},
+        {"knob, Left with Shift", editor->knob, effEditKeyDown, 0, VKEY_LEFT, MODIFIER_SHIFT, 1},
+        {"knob, release of Up", editor->knob, effEditKeyUp, 0, VKEY_UP, 0, 0},
+        {"button, space", button, effEditKeyDown, ' ', VKEY_SPACE, 0, 0},
+        {"button, Return", button, effEditKeyDown, 0, VKEY_RETURN, 0, 1},
+        {"button, release of Return", button, effEditKeyUp, 0, VKEY_RETURN, 0, 1},
+        {"button, release of space", button, effEditKeyUp, ' ', VKEY_SPACE, 0, 0},
+        {"nothing focused, Up", nullptr, effEditKeyDown, 0, VKEY_UP, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        editor->getFrame()->setFocusView(c.focus);
+        EXPECT_EQ(e->dispatcher(e, c.opcode, c.character, c.virt, nullptr, c.modifier), c.answer);
+    }
+    EXPECT_NEAR(editor->knob->getValue(), 0.09f, 1e-6f) << "Up, then a tenth of a step down";
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 0, VKEY_UP, nullptr, 0.f), 0) << "closed";
+}
+
 TEST(AEffGUIEditor, FrameIsNotIdledFromInsideDoIdleStuff)
 {
     HostLog::calls.clear();
