@@ -153,7 +153,7 @@ bool ZrEditor::open(void* parent)
     newFrame->addView(webButton);
 
     zoneLed = new COnOffButton(CRect(114, 162, 114 + ledWidth, 162 + ledHeight / 2), this,
-                               kZoneLedTag, zoneLedBitmap, 0);
+                               kZoneLedTag, zoneLedBitmap);
     zoneLed->setMouseEnabled(false);
     const float knob = effect->getParameter(0);
     zoneLed->setValue(knob <= kLowZoneEnd || knob >= kHighZoneStart ? 1.f : 0.f);
