@@ -567,6 +567,26 @@ TEST(CTextLabel, DrawsItsTextInTheFontColour)
     EXPECT_FALSE(label->isDirty()) << "same text";
 }
 
+// A label draws a one-pixel frame in its frame colour unless its style says kNoFrame.
+TEST(CTextLabel, FrameOnlyWithoutNoFrame)
+{
+    for (int32_t style : {0, int32_t(kNoFrame)})
+    {
+        SCOPED_TRACE(style);
+        FrameRig rig;
+        auto* label = new CTextLabel(CRect(10, 10, 110, 40), nullptr, nullptr, style);
+        label->setBackColor(kTransparentCColor);
+        label->setFrameColor(kRedCColor);
+        rig.frame->addView(label);
+        rig.frame->idle();
+        const CColor expected = style == kNoFrame ? kBlackCColor : kRedCColor;
+        EXPECT_EQ(framePixel(*rig.frame, 50, 10), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 10, 25), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 109, 25), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 50, 20), kBlackCColor) << "no text, nothing inside";
+    }
+}
+
 // A clock that the tests move by hand.
 uint64_t gNow = 1000;
 uint64_t testClock()
