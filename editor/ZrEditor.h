@@ -40,8 +40,9 @@ public:
     ~ZrEditor() override;
 
     // Builds the frame and its controls inside `parent` (an X11 window id, or null for
-    // an offscreen frame). Opening an open editor first closes the old frame. False,
-    // with the editor closed, when the frame gets no window (see CFrame::isOpen).
+    // an offscreen frame) and takes the bitmaps. Opening an open editor first closes
+    // the old frame. False, with the editor closed, when the frame gets no window (see
+    // CFrame::isOpen).
     bool open(void* parent) override;
     void close() override;
     // Follows the main knob with the read-out and the zone light; idles the frame.
@@ -73,6 +74,7 @@ protected:
     // Main thread: forgets what other threads handed over.
     void discardHandedValues();
 
+    // Held from open to close only.
     VSTGUI::CBitmap* backgroundBitmap = nullptr;
     VSTGUI::CBitmap* zoneLedBitmap = nullptr;
     VSTGUI::CBitmap* knobStripBitmap = nullptr;

@@ -443,6 +443,73 @@ TEST_F(BitmapTest, FrameBackgroundAndOffsets)
     EXPECT_EQ(framePixel(*rig.frame, 199, 50), kWhiteCColor);
 }
 
+// The colour a bitmap shows, drawn as a frame's background.
+CColor shownColour(CBitmap* bitmap)
+{
+    FrameRig rig;
+    rig.frame->setBackground(bitmap);
+    rig.frame->idle();
+    return framePixel(*rig.frame, 1, 1);
+}
+
+// Bitmaps of one file share one decoded image while any of them lives; once all are
+// gone the file is read again.
+TEST_F(BitmapTest, BitmapsOfOneFileShareTheImageUntilTheLastGoes)
+{
+    folder.writeStrip(131, 4, 4, {kRedCColor});
+    CBitmap* first = new CBitmap(CResourceDescription(131));
+    folder.writeStrip(131, 4, 4, {kBlueCColor});
+    CBitmap* second = new CBitmap(CResourceDescription(131));
+    EXPECT_EQ(shownColour(second), kRedCColor) << "decoded again instead of shared";
+    CBitmap* otherId = new CBitmap(CResourceDescription(128));
+    EXPECT_EQ(otherId->getWidth(), 0) << "a missing resource shares nothing";
+    otherId->forget();
+    first->forget();
+    EXPECT_EQ(shownColour(second), kRedCColor);
+    second->forget();
+    CBitmap* third = new CBitmap(CResourceDescription(131));
+    EXPECT_EQ(shownColour(third), kBlueCColor) << "the image outlived its last bitmap";
+    third->forget();
+}
+
+// PNG bytes carried in the library serve where the resource folder has no file; a
+// file in the folder wins; bytes that do not decode give an empty bitmap.
+TEST_F(BitmapTest, EmbeddedBytesServeWhereNoFileIs)
+{
+    const std::vector<unsigned char> green = GuiTestSupport::pngBytes(5, 3, kGreenCColor);
+    const std::vector<unsigned char> cut(green.begin(), green.begin() + green.size() / 2);
+    const CEmbeddedResource table[] = {
+        {128, green.data(), green.size()},
+        {129, cut.data(), cut.size()},
+        {131, green.data(), green.size()},
+    };
+    setEmbeddedResources(table, 3);
+    folder.writeStrip(131, 7, 2, {kRedCColor});
+    struct Case
+    {
+        int32_t id;
+        CCoord width;
+        CColor colour;
+    };
+    const Case cases[] = {
+        {128, 5, kGreenCColor},
+        {129, 0, kBlackCColor},
+        {130, 0, kBlackCColor},
+        {131, 7, kRedCColor},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        CBitmap* bitmap = new CBitmap(CResourceDescription(c.id));
+        EXPECT_EQ(bitmap->getWidth(), c.width);
+        EXPECT_EQ(shownColour(bitmap), c.colour);
+        bitmap->forget();
+    }
+    setEmbeddedResources(nullptr, 0);
+    CBitmap gone{CResourceDescription(128)};
+    EXPECT_EQ(gone.getWidth(), 0);
+}
+
 struct KickListener : IControlListener
 {
     void valueChanged(CControl* c) override { values.push_back(c->getValue()); }
@@ -498,6 +565,26 @@ TEST(CTextLabel, DrawsItsTextInTheFontColour)
     EXPECT_EQ(label->getText(), "10000");
     label->setText("10000");
     EXPECT_FALSE(label->isDirty()) << "same text";
+}
+
+// A label draws a one-pixel frame in its frame colour unless its style says kNoFrame.
+TEST(CTextLabel, FrameOnlyWithoutNoFrame)
+{
+    for (int32_t style : {0, int32_t(kNoFrame)})
+    {
+        SCOPED_TRACE(style);
+        FrameRig rig;
+        auto* label = new CTextLabel(CRect(10, 10, 110, 40), nullptr, nullptr, style);
+        label->setBackColor(kTransparentCColor);
+        label->setFrameColor(kRedCColor);
+        rig.frame->addView(label);
+        rig.frame->idle();
+        const CColor expected = style == kNoFrame ? kBlackCColor : kRedCColor;
+        EXPECT_EQ(framePixel(*rig.frame, 50, 10), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 10, 25), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 109, 25), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 50, 20), kBlackCColor) << "no text, nothing inside";
+    }
 }
 
 // A clock that the tests move by hand.

@@ -282,4 +282,32 @@ TEST(KitThread, HostLoopLearnsOfOtherThreadsRegistrationsOnItsThread)
     EXPECT_FALSE(RunLoop::get().isMainThread());
 }
 
+// Editors of several instances may be opened and closed on different threads: the
+// bitmaps they make share decoded images under the kit's own lock.
+TEST(SharedBitmaps, MadeAndReleasedOnSeveralThreads)
+{
+    GuiTestSupport::ResourceFolder folder;
+    folder.writeStrip(131, 6, 2, {kRedCColor, kGreenCColor});
+    const std::vector<unsigned char> bytes = GuiTestSupport::pngBytes(3, 3, kBlueCColor);
+    const CEmbeddedResource table[] = {{128, bytes.data(), bytes.size()}};
+    setEmbeddedResources(table, 1);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                auto* strip = new CBitmap(CResourceDescription(131));
+                auto* embedded = new CBitmap(CResourceDescription(128));
+                wrong[t] += strip->getHeight() != 4 || embedded->getWidth() != 3;
+                strip->forget();
+                embedded->forget();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    setEmbeddedResources(nullptr, 0);
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
 } // namespace
