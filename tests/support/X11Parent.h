@@ -45,15 +45,23 @@ public:
         int event = 0, error = 0, major = 0, minor = 0;
         if (needXTest && !XTestQueryExtension(display, &event, &error, &major, &minor))
             return "the X server has no XTest extension";
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0,
-                                     0, BlackPixel(display, DefaultScreen(display)));
+        geometry = {x, y, width, height};
+        makeWindow();
+        return nullptr;
+    }
+
+    // A new parent of the same place and size, after the last one was destroyed.
+    void makeWindow()
+    {
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), geometry.x, geometry.y,
+                                     geometry.width, geometry.height, 0, 0,
+                                     BlackPixel(display, DefaultScreen(display)));
         XSelectInput(display, window, StructureNotifyMask);
         XMapWindow(display, window);
         XEvent e;
         do
             XNextEvent(display, &e);
         while (e.type != MapNotify || e.xmap.window != window);
-        return nullptr;
     }
 
     // The window as a host hands it to a plug-in (effEditOpen, IPlugView::attached).
@@ -109,6 +117,13 @@ public:
 
     Display* display = nullptr;
     Window window = 0;
+
+private:
+    struct
+    {
+        int x, y;
+        unsigned width, height;
+    } geometry{};
 };
 
 // A fixture with a parent window of the given place and size, opened before each
