@@ -91,7 +91,7 @@ protected:
         display = XOpenDisplay(nullptr);
         if (!display)
             GTEST_SKIP() << "no X display; this test runs under xvfb-run";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 400, 400, 0, 0,
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0,
                                      BlackPixel(display, DefaultScreen(display)));
         XMapWindow(display, parent);
         XSync(display, False);
