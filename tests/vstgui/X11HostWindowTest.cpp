@@ -116,6 +116,21 @@ protected:
         return pumpUntil([&] { return host.keys() == keys; });
     }
 
+    // A knob at 0.5 over most of a 220 × 220 editor, clicked once in its middle.
+    CKnob* openAndClickAKnob()
+    {
+        auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
+        knob->setValue(0.5f);
+        open(220, 220, knob);
+        pointAt(110, 110);
+        click();
+        return knob;
+    }
+    bool editorGetsTheKeyboard()
+    {
+        return pumpUntil([&] { return host.focus() == frame->getWindowId(); });
+    }
+
     X11Parent host;
     GuiTestSupport::RecordingEditorInterface editor;
     Listener listener;
@@ -125,13 +140,8 @@ protected:
 
 TEST_F(X11HostWindow, AfterAClickOnAKnobTheHostGetsSpaceAndTheKnobTheArrows)
 {
-    auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
-    knob->setValue(0.5f);
-    open(220, 220, knob);
-
-    pointAt(110, 110);
-    click();
-    ASSERT_TRUE(pumpUntil([&] { return host.focus() == frame->getWindowId(); }))
+    CKnob* knob = openAndClickAKnob();
+    ASSERT_TRUE(editorGetsTheKeyboard())
         << "a knob uses the arrow keys: the editor takes the keyboard";
     EXPECT_EQ(frame->getFocusView(), knob);
 
@@ -243,12 +253,8 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
 // keyboard: the editor gives the focus back and takes it no more.
 TEST_F(X11HostWindow, WhereTheHostHandsKeysOverTheEditorLeavesItTheKeyboard)
 {
-    auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
-    knob->setValue(0.5f);
-    open(220, 220, knob);
-    pointAt(110, 110);
-    click();
-    ASSERT_TRUE(pumpUntil([&] { return host.focus() == frame->getWindowId(); }));
+    CKnob* knob = openAndClickAKnob();
+    ASSERT_TRUE(editorGetsTheKeyboard());
 
     VstKeyCode space{' ', VKEY_SPACE, 0};
     EXPECT_EQ(frame->onKeyDown(space), -1) << "the host keeps what the editor does not use";
@@ -269,11 +275,8 @@ TEST_F(X11HostWindow, WhereTheHostHandsKeysOverTheEditorLeavesItTheKeyboard)
 
 TEST_F(X11HostWindow, ClosingGivesBackTheKeyboardAndLeavesNothingWithTheHost)
 {
-    auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
-    open(220, 220, knob);
-    pointAt(110, 110);
-    click();
-    ASSERT_TRUE(pumpUntil([&] { return host.focus() == frame->getWindowId(); }));
+    openAndClickAKnob();
+    ASSERT_TRUE(editorGetsTheKeyboard());
     frame->forget();
     frame = nullptr;
     XSync(display, False);
