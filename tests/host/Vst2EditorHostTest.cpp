@@ -2,27 +2,23 @@
 // library in an X11 parent window (run under xvfb-run): the threads a host may use
 // for creating and for the editor, answers of effEditOpen, and X errors when the host
 // destroys its window under an open editor.
-#include "aeffect.h"
-
-// gtest before Xlib, whose macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "BundleLoader.h"
+#include "X11Parent.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+using namespace TestHost;
+
 namespace {
 
-using PluginMain = AEffect* (*)(audioMasterCallback);
 using namespace std::chrono_literals;
 
 struct HostCall
@@ -64,58 +60,9 @@ struct HostLog
 
 // The host's side of X: its own connection and a mapped top-level parent window.
 // Used on one thread at a time, as Xlib wants without XInitThreads.
-struct HostWindow
+struct HostWindow : X11Parent
 {
-    HostWindow()
-    {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 50, 50, 420, 360, 0, 0,
-                                     BlackPixel(display, DefaultScreen(display)));
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        XEvent e;
-        do
-            XNextEvent(display, &e);
-        while (e.type != MapNotify);
-    }
-    ~HostWindow()
-    {
-        if (!display)
-            return;
-        if (parent)
-            XDestroyWindow(display, parent);
-        XCloseDisplay(display);
-    }
-    void* handle() const { return reinterpret_cast<void*>(parent); }
-    unsigned children()
-    {
-        Window root = 0, up = 0, *list = nullptr;
-        unsigned int n = 0;
-        XSync(display, False);
-        if (!XQueryTree(display, parent, &root, &up, &list, &n))
-            return 0;
-        if (list)
-            XFree(list);
-        return n;
-    }
-    Window child()
-    {
-        Window root = 0, up = 0, *list = nullptr;
-        unsigned int n = 0;
-        Window first = 0;
-        XQueryTree(display, parent, &root, &up, &list, &n);
-        if (list)
-        {
-            first = n ? list[0] : 0;
-            XFree(list);
-        }
-        return first;
-    }
-
-    Display* display = nullptr;
-    Window parent = 0;
+    HostWindow() { open(50, 50, 420, 360); }
 };
 
 class Vst2EditorHost : public testing::Test
@@ -124,38 +71,30 @@ protected:
     void SetUp() override
     {
         XSetErrorHandler(nullptr); // Xlib's own handler, as in a host that sets none
-        Display* probe = XOpenDisplay(nullptr);
-        if (!probe)
-            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
-        int event = 0, error = 0, major = 0, minor = 0;
-        const bool xtest = XTestQueryExtension(probe, &event, &error, &major, &minor);
-        XCloseDisplay(probe);
-        if (!xtest)
-            GTEST_SKIP() << "the X server has no XTest extension";
-        library = dlopen(FERROVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        main = reinterpret_cast<PluginMain>(dlsym(library, "VSTPluginMain"));
-        ASSERT_NE(main, nullptr);
+        {
+            X11Parent probe;
+            if (const char* missing = probe.connect(X11Parent::kNeedXTest))
+                GTEST_SKIP() << missing;
+        }
+        ASSERT_TRUE(bundle.open());
+        ASSERT_NE(bundle.symbol<BundleLoader::PluginMainFunction>("VSTPluginMain"), nullptr);
         HostLog::take();
     }
     void TearDown() override
     {
-        for (AEffect* e : effects)
-            dispatch(e, effClose);
-        if (library)
-            dlclose(library);
+        effects.clear(); // effClose, before the library closes
         XSetErrorHandler(nullptr);
     }
 
     AEffect* create()
     {
-        AEffect* effect = main(HostLog::callback);
-        EXPECT_NE(effect, nullptr);
-        if (!effect)
+        auto effect = std::make_unique<Vst2Effect>();
+        EXPECT_TRUE(effect->create(bundle, HostLog::callback));
+        if (!effect->effect)
             return nullptr;
-        dispatch(effect, effOpen);
-        effects.push_back(effect);
-        return effect;
+        effect->dispatch(effOpen);
+        effects.push_back(std::move(effect));
+        return effects.back()->effect;
     }
 public:
     static VstIntPtr dispatch(AEffect* effect, VstInt32 opcode, VstInt32 index = 0,
@@ -183,9 +122,8 @@ public:
     }
 
 protected:
-    void* library = nullptr;
-    PluginMain main = nullptr;
-    std::vector<AEffect*> effects;
+    BundleLoader bundle;
+    std::vector<std::unique_ptr<Vst2Effect>> effects;
 };
 
 // Open, idle, drag the main knob with the server's pointer and close, all on the
@@ -199,14 +137,11 @@ void editorSession(AEffect* effect)
     ASSERT_NE(rect, nullptr);
     EXPECT_GT(rect->right, 262) << "the bitmaps were found";
     ASSERT_EQ(Vst2EditorHost::dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
-    ASSERT_EQ(host.children(), 1u) << "the editor's window is in the host's";
+    ASSERT_EQ(host.children().size(), 1u) << "the editor's window is in the host's";
     Vst2EditorHost::idleFor(effect, 100ms);
 
     // The main knob's centre, in root coordinates.
-    int x = 0, y = 0;
-    Window ignored = 0;
-    XTranslateCoordinates(host.display, host.child(), DefaultRootWindow(host.display), 171, 127,
-                          &x, &y, &ignored);
+    const auto [x, y] = host.onRoot(host.children()[0], 171, 127);
     XTestFakeMotionEvent(host.display, -1, x, y, 0);
     XTestFakeButtonEvent(host.display, 1, True, 0);
     XFlush(host.display);
@@ -222,7 +157,7 @@ void editorSession(AEffect* effect)
     EXPECT_TRUE(Vst2EditorHost::idleUntil(effect, [] { return HostLog::seen(audioMasterEndEdit); }));
 
     Vst2EditorHost::dispatch(effect, effEditClose);
-    EXPECT_EQ(host.children(), 0u) << "closing takes the window out";
+    EXPECT_EQ(host.children().size(), 0u) << "closing takes the window out";
 }
 
 void onThread(const std::function<void()>& f)
@@ -288,7 +223,7 @@ TEST_F(Vst2EditorHost, OpenWithoutAWindowAnswersZero)
     ASSERT_NE(effect, nullptr);
     HostWindow host;
     ASSERT_NE(host.display, nullptr);
-    const Window noWindow = host.parent + 0x100000;
+    const Window noWindow = host.window + 0x100000;
     EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(noWindow)), 0);
     {
         const std::string display = std::getenv("DISPLAY");
@@ -296,11 +231,11 @@ TEST_F(Vst2EditorHost, OpenWithoutAWindowAnswersZero)
         EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 0) << "no display";
         setenv("DISPLAY", display.c_str(), 1);
     }
-    EXPECT_EQ(host.children(), 0u);
+    EXPECT_EQ(host.children().size(), 0u);
     dispatch(effect, effEditIdle);
     dispatch(effect, effEditClose);
     EXPECT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1) << "a good parent still works";
-    EXPECT_EQ(host.children(), 1u);
+    EXPECT_EQ(host.children().size(), 1u);
     dispatch(effect, effEditClose);
 }
 
@@ -315,11 +250,11 @@ TEST_F(Vst2EditorHost, OpenOnASecondThreadWhileAnEditorIsOpenAnswersZero)
     ASSERT_NE(host.display, nullptr);
     ASSERT_EQ(dispatch(first, effEditOpen, 0, 0, host.handle()), 1);
     VstIntPtr whileOpen = -1, afterClose = -1;
-    unsigned childrenWhileOpen = 0;
+    size_t childrenWhileOpen = 0;
     onThread([&] {
         HostWindow other;
         whileOpen = dispatch(second, effEditOpen, 0, 0, other.handle());
-        childrenWhileOpen = other.children();
+        childrenWhileOpen = other.children().size();
     });
     dispatch(first, effEditClose);
     onThread([&] {
@@ -344,9 +279,7 @@ TEST_F(Vst2EditorHost, DestroyedParentDoesNotEndAHostWithoutAnErrorHandler)
     ASSERT_NE(host.display, nullptr);
     ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
     idleFor(effect, 50ms);
-    XDestroyWindow(host.display, host.parent);
-    XSync(host.display, False);
-    host.parent = 0;
+    host.destroyWindow();
     for (float value : {0.1f, 0.9f, 0.3f})
     {
         effect->setParameter(effect, 0, value); // something to draw
@@ -377,7 +310,7 @@ TEST_F(Vst2EditorHost, HostErrorHandlerHearsOnlyTheHostsErrors)
     ASSERT_NE(host.display, nullptr);
     ErrorLog::seen.clear();
     XSetErrorHandler(ErrorLog::handler);
-    const Window noWindow = host.parent + 0x100000;
+    const Window noWindow = host.window + 0x100000;
     auto hostError = [&] {
         XMapWindow(host.display, noWindow);
         XSync(host.display, False);
@@ -386,9 +319,7 @@ TEST_F(Vst2EditorHost, HostErrorHandlerHearsOnlyTheHostsErrors)
     ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
     idleFor(effect, 50ms);
     hostError();
-    XDestroyWindow(host.display, host.parent);
-    XSync(host.display, False);
-    host.parent = 0;
+    host.destroyWindow();
     effect->setParameter(effect, 0, 0.1f);
     idleFor(effect, 50ms);
     dispatch(effect, effEditClose);

@@ -2,15 +2,10 @@
 // xvfb-run): through a symbolic link in a plug-in folder that points into the bundle,
 // and as a lone copy of the library with no bundle around it. Either way the editor
 // is 340 by 300 and shows its background.
-#include "aeffect.h"
+#include "BundleLoader.h"
+#include "X11Parent.h"
 
-// gtest before Xlib, whose macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,10 +16,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace TestHost;
 
 namespace {
-
-using PluginMain = AEffect* (*)(audioMasterCallback);
 
 VstIntPtr hostCallback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -83,38 +77,28 @@ void writePlainPng(const std::string& path, uint32_t rgb)
     cairo_surface_destroy(surface);
 }
 
-class Vst2InstallHost : public testing::Test
+class Vst2InstallHost : public X11ParentTest
 {
 protected:
+    Vst2InstallHost() : X11ParentTest(0, 0, kWidth, kHeight, false) {}
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0, 0,
-                                     BlackPixel(display, DefaultScreen(display)));
-        XMapWindow(display, parent);
-        XSync(display, False);
+        X11ParentTest::SetUp();
+        if (IsSkipped())
+            return;
         char pattern[] = "/tmp/ferrovane-install-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root = pattern;
     }
     void TearDown() override
     {
-        if (effect)
-        {
-            effect->dispatcher(effect, effEditClose, 0, 0, nullptr, 0.f);
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.f);
-        }
+        if (effect.effect)
+            effect.dispatch(effEditClose);
+        effect.close();
         // The library stays loaded (it is not made to be unloaded); its file may go.
         std::error_code ignored;
         if (!root.empty())
             fs::remove_all(root, ignored);
-        if (display)
-        {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
     }
 
     // Each case loads its own copy: the loader hands out a library it already has
@@ -136,20 +120,17 @@ protected:
     // parent window and returns what the editor's window shows, 0xRRGGBB per pixel.
     std::vector<uint32_t> openEditorThrough(const std::string& path)
     {
-        void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(library, nullptr) << dlerror();
-        if (!library)
+        EXPECT_TRUE(bundle.open(path.c_str()));
+        if (!bundle.library)
             return {};
-        auto main = reinterpret_cast<PluginMain>(dlsym(library, "VSTPluginMain"));
-        effect = main ? main(hostCallback) : nullptr;
-        EXPECT_NE(effect, nullptr);
-        if (!effect)
+        EXPECT_TRUE(effect.create(bundle, hostCallback));
+        if (!effect.effect)
             return {};
         EXPECT_TRUE(effect->flags & effFlagsHasEditor);
-        effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.f);
+        effect.dispatch(effOpen);
 
         ERect* rect = nullptr;
-        EXPECT_EQ(effect->dispatcher(effect, effEditGetRect, 0, 0, &rect, 0.f), 1);
+        EXPECT_EQ(effect.dispatch(effEditGetRect, 0, 0, &rect), 1);
         EXPECT_NE(rect, nullptr);
         if (!rect)
             return {};
@@ -158,16 +139,9 @@ protected:
         EXPECT_EQ(rect->right, kWidth);
         EXPECT_EQ(rect->bottom, kHeight);
 
-        EXPECT_EQ(effect->dispatcher(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(parent),
-                                     0.f),
-                  1);
-        XSync(display, False);
-        Window rootWindow = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display, parent, &rootWindow, &up, &children, &count);
-        const Window editorWindow = count == 1 ? children[0] : 0;
-        if (children)
-            XFree(children);
+        EXPECT_EQ(effect.dispatch(effEditOpen, 0, 0, x11.handle()), 1);
+        const std::vector<Window> children = x11.children();
+        const Window editorWindow = children.size() == 1 ? children[0] : 0;
         EXPECT_NE(editorWindow, 0u) << "the editor opened no window in the parent";
         if (!editorWindow)
             return {};
@@ -179,21 +153,13 @@ protected:
         // The host idles the editor for a while: it reads its window's events and draws.
         for (int i = 0; i < 20; ++i)
         {
-            effect->dispatcher(effect, effEditIdle, 0, 0, nullptr, 0.f);
+            effect.dispatch(effEditIdle);
             XSync(display, False);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        XImage* image = XGetImage(display, editorWindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-        EXPECT_NE(image, nullptr);
-        std::vector<uint32_t> pixels;
-        if (image)
-        {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x)
-                    pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffff);
-            XDestroyImage(image);
-        }
-        return pixels;
+        const std::vector<unsigned long> shown = x11.pixels(editorWindow, kWidth, kHeight);
+        EXPECT_FALSE(shown.empty()) << "the editor's window could not be read";
+        return std::vector<uint32_t>(shown.begin(), shown.end());
     }
 
     // Pixels outside the controls that differ from `expected`.
@@ -209,10 +175,9 @@ protected:
         return wrong;
     }
 
-    Display* display = nullptr;
-    Window parent = 0;
     std::string root;
-    AEffect* effect = nullptr;
+    BundleLoader bundle;
+    Vst2Effect effect; // closed before the library
 };
 
 TEST_F(Vst2InstallHost, LinkFromAPluginFolderIntoTheBundle)

@@ -3,7 +3,8 @@
 // embeds its window in, the parent's children, and pixels read back.
 //
 // A fixture derives from X11ParentTest, which opens the parent in SetUp and skips
-// the test where there is no display; or it holds an X11Parent and calls open.
+// the test where there is no display; or it holds an X11Parent and calls open, or
+// connect and then makeWindow for parents of a size that each test chooses.
 // The window is destroyed and the display closed when the object goes (after
 // the fixture's TearDown), unless the test has destroyed the window itself.
 #pragma once
@@ -16,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -39,15 +41,29 @@ public:
     // Returns null, or why the test cannot run here.
     const char* open(int x, int y, unsigned width, unsigned height, bool needXTest = false)
     {
+        if (const char* missing = connect(needXTest))
+            return missing;
+        makeWindow(x, y, width, height);
+        return nullptr;
+    }
+
+    // Opens the display only. Returns null, or why the test cannot run here.
+    const char* connect(bool needXTest = false)
+    {
         display = XOpenDisplay(nullptr);
         if (!display)
             return "no X display; this test runs under xvfb-run";
         int event = 0, error = 0, major = 0, minor = 0;
         if (needXTest && !XTestQueryExtension(display, &event, &error, &major, &minor))
             return "the X server has no XTest extension";
+        return nullptr;
+    }
+
+    // A new parent at a place and of a size of its own, after the last one was destroyed.
+    void makeWindow(int x, int y, unsigned width, unsigned height)
+    {
         geometry = {x, y, width, height};
         makeWindow();
-        return nullptr;
     }
 
     // A new parent of the same place and size, after the last one was destroyed.
@@ -62,6 +78,40 @@ public:
         do
             XNextEvent(display, &e);
         while (e.type != MapNotify || e.xmap.window != window);
+    }
+
+    // From here on the parent reads keys of its own, as a host's window does: it
+    // selects key events only (whatever else reaches the window is the editor's
+    // interest) and has the keyboard focus.
+    void readKeys()
+    {
+        received.clear();
+        XSelectInput(display, window, KeyPressMask | KeyReleaseMask);
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+    }
+
+    // The key events that reached the parent since readKeys: "press space", ...
+    // Clear `received` to start a new list.
+    const std::vector<std::string>& keys()
+    {
+        XEvent e;
+        while (XCheckWindowEvent(display, window, KeyPressMask | KeyReleaseMask, &e))
+        {
+            const char* name = XKeysymToString(XLookupKeysym(&e.xkey, 0));
+            received.push_back(std::string(e.type == KeyPress ? "press " : "release ") +
+                               (name ? name : "?"));
+        }
+        return received;
+    }
+
+    // The window that has the keyboard focus.
+    Window focus()
+    {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(display, &w, &revert);
+        return w;
     }
 
     // The window as a host hands it to a plug-in (effEditOpen, IPlugView::attached).
@@ -106,6 +156,42 @@ public:
         return value;
     }
 
+    // A width × height area of `w` from its origin, 0xRRGGBB row by row; empty when it
+    // cannot be read. On visuals of fewer bits per colour, the bits that the visual
+    // keeps, at the top of each byte.
+    std::vector<unsigned long> pixels(Window w, unsigned width, unsigned height)
+    {
+        std::vector<unsigned long> result;
+        XSync(display, False);
+        XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return result;
+        auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1))
+            {
+                mask >>= 1;
+                ++shift;
+            }
+            int bits = 0;
+            while (mask >> bits)
+                ++bits;
+            const unsigned long value = (pixel >> shift) & mask;
+            return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+        };
+        result.reserve(size_t(width) * height);
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const unsigned long p = XGetPixel(image, int(x), int(y));
+                result.push_back(channel(p, image->red_mask) << 16 |
+                                 channel(p, image->green_mask) << 8 |
+                                 channel(p, image->blue_mask));
+            }
+        XDestroyImage(image);
+        return result;
+    }
+
     // Where (x, y) of `w` lies on the root window, for pointer events made with XTest.
     std::pair<int, int> onRoot(Window w, int x, int y)
     {
@@ -117,6 +203,7 @@ public:
 
     Display* display = nullptr;
     Window window = 0;
+    std::vector<std::string> received;
 
 private:
     struct

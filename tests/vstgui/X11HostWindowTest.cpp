@@ -3,20 +3,16 @@
 // Keys the editor does not use reach the parent; the editor takes the X focus only for
 // a control that uses keys; room beyond the editor shows the background's edge.
 #include "GuiTestSupport.h"
+#include "X11Parent.h"
 #include "vstgui.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cairo.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,56 +20,6 @@
 using namespace VSTGUI;
 
 namespace {
-
-// A host's window: a top-level window at (100, 200) that has the keyboard and reads
-// the keys that reach it. The kit runs on the same (main) thread, pumped by `pump`.
-class HostWindow
-{
-public:
-    HostWindow(Display* display, int width, int height) : display(display)
-    {
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 200,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                     0, 0, BlackPixel(display, DefaultScreen(display)));
-        XSelectInput(display, window, StructureNotifyMask);
-        XMapWindow(display, window);
-        XEvent e;
-        do
-            XNextEvent(display, &e);
-        while (e.type != MapNotify);
-        // From here on only its own key handler: what else reaches the window is the kit's.
-        XSelectInput(display, window, KeyPressMask | KeyReleaseMask);
-        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
-        XSync(display, False);
-    }
-    ~HostWindow() { XDestroyWindow(display, window); }
-
-    // The key events that reached the host's window so far: "press space", ...
-    const std::vector<std::string>& keys()
-    {
-        XEvent e;
-        while (XCheckWindowEvent(display, window, KeyPressMask | KeyReleaseMask, &e))
-        {
-            const KeySym sym = XLookupKeysym(&e.xkey, 0);
-            const char* name = XKeysymToString(sym);
-            received.push_back(std::string(e.type == KeyPress ? "press " : "release ") +
-                               (name ? name : "?"));
-        }
-        return received;
-    }
-
-    Window focus()
-    {
-        Window w = 0;
-        int revert = 0;
-        XGetInputFocus(display, &w, &revert);
-        return w;
-    }
-
-    Display* display;
-    Window window = 0;
-    std::vector<std::string> received;
-};
 
 struct Listener : IControlListener
 {
@@ -102,28 +48,24 @@ class X11HostWindow : public testing::Test
 protected:
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            GTEST_SKIP() << "the X server has no XTest extension";
+        if (const char* missing = host.connect(X11Parent::kNeedXTest))
+            GTEST_SKIP() << missing;
+        display = host.display;
     }
     void TearDown() override
     {
         if (frame)
             frame->forget();
-        host.reset();
-        if (display)
-            XCloseDisplay(display);
     }
 
-    // A host window and a frame of the same size in it, with one view.
+    // A host's window: a top-level window at (100, 200) that has the keyboard and
+    // reads the keys that reach it, and a frame of the same size in it, with one view.
+    // The kit runs on the same (main) thread, pumped by `pumpUntil`.
     void open(int width, int height, CView* view)
     {
-        host = std::make_unique<HostWindow>(display, width, height);
-        frame = new CFrame(CRect(0, 0, width, height), reinterpret_cast<void*>(host->window),
-                           &editor);
+        host.makeWindow(100, 200, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        host.readKeys();
+        frame = new CFrame(CRect(0, 0, width, height), host.handle(), &editor);
         ASSERT_NE(frame->getWindowId(), 0u);
         if (view)
             frame->addView(view);
@@ -171,25 +113,35 @@ protected:
     }
     bool hostGot(const std::vector<std::string>& keys)
     {
-        return pumpUntil([&] { return host->keys() == keys; });
+        return pumpUntil([&] { return host.keys() == keys; });
     }
 
+    // A knob at 0.5 over most of a 220 × 220 editor, clicked once in its middle.
+    CKnob* openAndClickAKnob()
+    {
+        auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
+        knob->setValue(0.5f);
+        open(220, 220, knob);
+        pointAt(110, 110);
+        click();
+        return knob;
+    }
+    bool editorGetsTheKeyboard()
+    {
+        return pumpUntil([&] { return host.focus() == frame->getWindowId(); });
+    }
+
+    X11Parent host;
     GuiTestSupport::RecordingEditorInterface editor;
     Listener listener;
     Display* display = nullptr;
-    std::unique_ptr<HostWindow> host;
     CFrame* frame = nullptr;
 };
 
 TEST_F(X11HostWindow, AfterAClickOnAKnobTheHostGetsSpaceAndTheKnobTheArrows)
 {
-    auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
-    knob->setValue(0.5f);
-    open(220, 220, knob);
-
-    pointAt(110, 110);
-    click();
-    ASSERT_TRUE(pumpUntil([&] { return host->focus() == frame->getWindowId(); }))
+    CKnob* knob = openAndClickAKnob();
+    ASSERT_TRUE(editorGetsTheKeyboard())
         << "a knob uses the arrow keys: the editor takes the keyboard";
     EXPECT_EQ(frame->getFocusView(), knob);
 
@@ -202,14 +154,14 @@ TEST_F(X11HostWindow, AfterAClickOnAKnobTheHostGetsSpaceAndTheKnobTheArrows)
     for (const Place& p : places)
     {
         SCOPED_TRACE(p.what);
-        host->received.clear();
+        host.received.clear();
         pointAt(p.x, p.y);
         type(XK_space);
         EXPECT_TRUE(hostGot({"press space", "release space"}))
-            << testing::PrintToString(host->keys());
+            << testing::PrintToString(host.keys());
     }
 
-    host->received.clear();
+    host.received.clear();
     type(XK_Up);
     type(XK_Up);
     ASSERT_TRUE(pumpUntil([&] { return listener.values.size() == 2; }));
@@ -217,22 +169,22 @@ TEST_F(X11HostWindow, AfterAClickOnAKnobTheHostGetsSpaceAndTheKnobTheArrows)
     type(XK_space); // after the arrows, so the host has had time to see them too
     EXPECT_TRUE(hostGot({"press space", "release space"}))
         << "the arrows and their releases stay with the knob: "
-        << testing::PrintToString(host->keys());
+        << testing::PrintToString(host.keys());
 }
 
 TEST_F(X11HostWindow, AClickOnAViewThatTakesNoKeysLeavesTheKeyboardToTheHost)
 {
     auto* probe = new PressProbe(CRect(0, 0, 120, 80));
     open(120, 80, probe);
-    ASSERT_EQ(host->focus(), host->window);
+    ASSERT_EQ(host.focus(), host.window);
 
     pointAt(60, 40);
     click();
     ASSERT_TRUE(pumpUntil([&] { return probe->presses == 1; }));
     pumpFor(50);
-    EXPECT_EQ(host->focus(), host->window);
+    EXPECT_EQ(host.focus(), host.window);
     type(XK_space);
-    EXPECT_TRUE(hostGot({"press space", "release space"})) << testing::PrintToString(host->keys());
+    EXPECT_TRUE(hostGot({"press space", "release space"})) << testing::PrintToString(host.keys());
 }
 
 // Which keys a focused control keeps and which go on to the host.
@@ -270,7 +222,7 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
         // The button reports 1 and 0 for the click itself.
         const size_t reportsOfClick = c.button ? 2 : 0;
         ASSERT_TRUE(pumpUntil([&] {
-            return host->focus() == frame->getWindowId() &&
+            return host.focus() == frame->getWindowId() &&
                    listener.values.size() == reportsOfClick;
         }));
         type(c.key);
@@ -282,18 +234,18 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
                 pumpUntil([&] { return listener.values.size() == reportsOfClick + reports; }));
             type(XK_space);
             EXPECT_TRUE(hostGot({"press space", "release space"}))
-                << testing::PrintToString(host->keys());
+                << testing::PrintToString(host.keys());
         }
         else
         {
             const char* name = XKeysymToString(c.key);
             EXPECT_TRUE(hostGot({std::string("press ") + name, std::string("release ") + name}))
-                << testing::PrintToString(host->keys());
+                << testing::PrintToString(host.keys());
             EXPECT_EQ(listener.values.size(), reportsOfClick);
         }
         frame->forget();
         frame = nullptr;
-        host.reset();
+        host.destroyWindow();
     }
 }
 
@@ -301,23 +253,19 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
 // keyboard: the editor gives the focus back and takes it no more.
 TEST_F(X11HostWindow, WhereTheHostHandsKeysOverTheEditorLeavesItTheKeyboard)
 {
-    auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
-    knob->setValue(0.5f);
-    open(220, 220, knob);
-    pointAt(110, 110);
-    click();
-    ASSERT_TRUE(pumpUntil([&] { return host->focus() == frame->getWindowId(); }));
+    CKnob* knob = openAndClickAKnob();
+    ASSERT_TRUE(editorGetsTheKeyboard());
 
     VstKeyCode space{' ', VKEY_SPACE, 0};
     EXPECT_EQ(frame->onKeyDown(space), -1) << "the host keeps what the editor does not use";
-    EXPECT_TRUE(pumpUntil([&] { return host->focus() == host->window; }));
+    EXPECT_TRUE(pumpUntil([&] { return host.focus() == host.window; }));
 
     click();
     pumpFor(100);
-    EXPECT_EQ(host->focus(), host->window);
+    EXPECT_EQ(host.focus(), host.window);
     EXPECT_EQ(frame->getFocusView(), knob);
     type(XK_Up);
-    EXPECT_TRUE(hostGot({"press Up", "release Up"})) << testing::PrintToString(host->keys());
+    EXPECT_TRUE(hostGot({"press Up", "release Up"})) << testing::PrintToString(host.keys());
     EXPECT_TRUE(listener.values.empty());
     // ... and hands it on.
     VstKeyCode up{0, VKEY_UP, 0};
@@ -327,58 +275,17 @@ TEST_F(X11HostWindow, WhereTheHostHandsKeysOverTheEditorLeavesItTheKeyboard)
 
 TEST_F(X11HostWindow, ClosingGivesBackTheKeyboardAndLeavesNothingWithTheHost)
 {
-    auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
-    open(220, 220, knob);
-    pointAt(110, 110);
-    click();
-    ASSERT_TRUE(pumpUntil([&] { return host->focus() == frame->getWindowId(); }));
+    openAndClickAKnob();
+    ASSERT_TRUE(editorGetsTheKeyboard());
     frame->forget();
     frame = nullptr;
     XSync(display, False);
-    EXPECT_EQ(host->focus(), host->window);
+    EXPECT_EQ(host.focus(), host.window);
     XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(display, host->window, &attributes));
+    ASSERT_TRUE(XGetWindowAttributes(display, host.window, &attributes));
     EXPECT_EQ(attributes.all_event_masks, KeyPressMask | KeyReleaseMask)
         << "an interest of the editor's connection outlived it";
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, host->window, &root, &up, &children, &count);
-    if (children)
-        XFree(children);
-    EXPECT_EQ(count, 0u);
-}
-
-// Pixels of a window as 0xRRGGBB, row by row. On visuals of fewer bits per colour
-// (cairo converts the frame's pixels there), the bits that the visual keeps.
-std::vector<unsigned long> windowPixels(Display* display, Window window, int width, int height)
-{
-    std::vector<unsigned long> pixels;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
-    auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
-        while (mask && !(mask & 1))
-        {
-            mask >>= 1;
-            ++shift;
-        }
-        int bits = 0;
-        while (mask >> bits)
-            ++bits;
-        const unsigned long value = (pixel >> shift) & mask;
-        return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
-    };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const unsigned long p = XGetPixel(image, x, y);
-            pixels.push_back(channel(p, image->red_mask) << 16 |
-                             channel(p, image->green_mask) << 8 | channel(p, image->blue_mask));
-        }
-    XDestroyImage(image);
-    return pixels;
+    EXPECT_EQ(host.children().size(), 0u);
 }
 
 // A colour as a visual of `bits` per channel keeps it.
@@ -464,7 +371,7 @@ TEST_F(X11HostWindow, RoomBeyondTheEditorShowsTheBackgroundsEdge)
     for (const Size& s : sizes)
     {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
-        XResizeWindow(display, host->window, static_cast<unsigned>(s.width),
+        XResizeWindow(display, host.window, static_cast<unsigned>(s.width),
                       static_cast<unsigned>(s.height));
         const int width = std::max(100, s.width), height = std::max(80, s.height);
         ASSERT_TRUE(pumpUntil([&] {
@@ -479,7 +386,8 @@ TEST_F(X11HostWindow, RoomBeyondTheEditorShowsTheBackgroundsEdge)
                 want.push_back(kept(expected(x, y), bits));
         std::vector<unsigned long> got;
         const bool same = pumpUntil([&] {
-            got = windowPixels(display, frame->getWindowId(), s.width, s.height);
+            got = host.pixels(frame->getWindowId(), static_cast<unsigned>(s.width),
+                              static_cast<unsigned>(s.height));
             return got == want;
         });
         EXPECT_TRUE(same);
