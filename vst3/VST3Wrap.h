@@ -2,11 +2,12 @@
 // component, audio processor, edit controller, unit information and MIDI
 // mapping in one object that owns the effect.
 //
-// Threads. The host makes each call on one of three kinds of thread, named per
-// section below:
-// - the main thread: set-up, parameter information and texts, units, state,
-//   the editor view. Every call that touches the effect's editor or its
-//   programs comes from here.
+// Threads. Every call comes on one of three kinds of thread, named per section
+// below:
+// - the main thread, the host's GUI thread: set-up, parameter information and
+//   texts, units, state, the editor view. It need not be the thread that
+//   created the adapter and its effect. The calls that reach the effect's
+//   editor or its programs come from here.
 // - the audio thread: `process` and all it calls, the effect's processing
 //   among them. Nothing there allocates, locks or makes a system call.
 // - the effect's own calls into the host callback come on whichever thread the
