@@ -184,11 +184,11 @@ protected:
     //---main thread--------
     // Appends n stereo output buses named "Out 1/2", "Out 3/4", ...
     void addNOutputs(int32 n);
+
+    //---any thread--------
     // The ID is a MIDI-controller parameter that the adapter offers the host:
     // the effect takes MIDI input and asked for that kind and channel.
     bool isOfferedMidiId(ParamID id) const;
-
-    //---any thread--------
     // A host value that stays finite in single precision. Any other (NaN, an
     // infinity, a double beyond the float range) is ignored wherever a value
     // would reach the effect, so the parameter keeps its value: a smoothed
@@ -198,7 +198,7 @@ protected:
         return std::isfinite(static_cast<float>(value));
     }
 
-    //---data (declaration order matters for destruction)--------
+    //---data--------
     // MIDI events that the effect sent from its processing, waiting for the next
     // block with a host output list. The effect is its one producer (the audio
     // thread, inside processReplacing or processEvents), process its one consumer.
