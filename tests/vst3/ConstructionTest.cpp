@@ -246,7 +246,7 @@ TEST(Construction, LastReleaseDeletesEverything)
     TestEffectConfig config;
     TestEffect* effect = nullptr;
     WrapPtr wrap = makeTestWrap(config, &effect);
-    // Records still queued go with the adapter (the leak checker watches this).
+    // Events still waiting in the ring go with the adapter (the leak checker watches this).
     effect->toSend.push_back(midiRecord(0x90, 60, 100, 0));
     effect->onBlock();
     WrapProbe* raw = wrap.release();
