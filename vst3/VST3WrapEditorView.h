@@ -3,11 +3,11 @@
 // frame, the size record) and owns none of it; it holds one reference on the
 // adapter, so the adapter, its effect and the editor outlive it.
 //
-// Threads. Every operation, from creation (the adapter's createView) to the last
-// release, comes on the host's editor (GUI) thread, which need not be the
-// thread that created the effect; the idle timer fires on the host's run loop,
-// on that same thread. Only queryInterface, addRef and release may come from
-// any thread.
+// Threads. The view's creation (the adapter's createView), every IPlugView
+// operation and the release that destroys it come on the host's editor (GUI)
+// thread, which need not be the thread that created the effect; the idle timer
+// fires on the host's run loop, on that same thread. queryInterface and the
+// other reference counting may come from any thread.
 #pragma once
 
 #include "aeffguieditor.h"
