@@ -2,6 +2,7 @@
 
 #include "CExpMapper.h"
 #include "FvxCKnob.h"
+#include "Identity.h"
 #include "RangedCKnob.h"
 #include "Zones.h"
 #include "vstgui.h"
@@ -48,7 +49,7 @@ ZrEditor::WebPageOpener webPageOpener = &ZrEditor::openWithXdgOpen;
 
 } // namespace
 
-const char* const ZrEditor::kWebPageAddress = "https://www.ostrevan.com";
+const char* const ZrEditor::kWebPageAddress = kVendorWebAddress;
 
 ZrEditor::WebPageOpener ZrEditor::setWebPageOpener(WebPageOpener opener)
 {

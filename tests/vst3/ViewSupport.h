@@ -132,7 +132,7 @@ inline WrapPtr makeWrapWithEditor(TestEditor** editor = nullptr, TestEffect** ef
     config.numParams = 3;
     nextTestEffect() = config;
     nextEditorRect() = size;
-    WrapPtr wrap(new TestWrap(createEffectWithEditor));
+    WrapPtr wrap(new WrapProbe(createEffectWithEditor));
     if (effect)
         *effect = lastTestEffect();
     if (editor)

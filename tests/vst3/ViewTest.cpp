@@ -135,7 +135,7 @@ TEST_F(View, ViewKeepsTheAdapterAlive)
     create(view);
     // The host lets go of the adapter first: the view's reference keeps it, its
     // effect and the editor until the view goes.
-    VST3Wrap* adapter = wrap.release();
+    WrapProbe* adapter = wrap.release();
     EXPECT_EQ(adapter->release(), 1u);
     FakePlugFrame plugFrame;
     view->setFrame(&plugFrame);
