@@ -6,8 +6,8 @@
 using namespace VSTGUI;
 
 FvxCKnob::FvxCKnob(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
-                   CBitmap* handle, const CPoint& offset, int32_t drawStyle)
-    : CKnob(size, listener, tag, background, handle, offset, drawStyle)
+                   CBitmap* handle, const CPoint& offset, int32_t /*drawStyle*/)
+    : KnobDrag<CKnob>(size, listener, tag, background, handle, offset)
 {
     setInsetValue(6);
 }
@@ -39,23 +39,6 @@ void FvxCKnob::drawHandle(CDrawContext* context)
     context->drawLine(where, CPoint(vs.left + vs.getWidth() / 2., vs.top + vs.getHeight() / 2.));
 }
 
-CMouseEventResult FvxCKnob::onMouseDown(CPoint& where, const CButtonState& buttons)
-{
-    return KnobDrag::press(*this, dragState, where, buttons);
-}
-
-CMouseEventResult FvxCKnob::onMouseMoved(CPoint& where, const CButtonState& buttons)
-{
-    return KnobDrag::move(*this, value, dragState, editDepth, where, buttons);
-}
-
-CMouseEventResult FvxCKnob::onMouseUp(CPoint&, const CButtonState&)
-{
-    if (editDepth > 0)
-        endEdit();
-    return kMouseEventHandled;
-}
-
 bool FvxCKnob::onWheel(const CPoint&, const float& distance, const CButtonState& buttons)
 {
     if (!getMouseEnabled())
@@ -65,17 +48,4 @@ bool FvxCKnob::onWheel(const CPoint&, const float& distance, const CButtonState&
         step = (distance * 0.1f) * getWheelInc() * 0.25f;
     stepValue(step);
     return true;
-}
-
-void FvxCKnob::beginEdit()
-{
-    if (++editDepth == 1)
-        CKnob::beginEdit();
-}
-
-void FvxCKnob::endEdit()
-{
-    // An end without a begin is ignored, so the count never goes below zero.
-    if (editDepth > 0 && --editDepth == 0)
-        CKnob::endEdit();
 }

@@ -16,53 +16,77 @@ float rangeFor(const CKnob& knob, const CButtonState& buttons)
 
 } // namespace
 
-namespace KnobDrag {
-
-CMouseEventResult press(CKnob& knob, DragState& state, CPoint& where, const CButtonState& buttons)
+template <class KnobBase>
+CMouseEventResult KnobDrag<KnobBase>::onMouseDown(CPoint& where, const CButtonState& buttons)
 {
     if (!buttons.isLeftButton())
         return kMouseEventHandled;
-    knob.beginEdit();
-    if (knob.checkDefaultValue(buttons))
+    beginEdit();
+    if (this->checkDefaultValue(buttons))
     {
-        knob.endEdit();
+        endEdit();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
-    state.firstPoint = where;
-    state.lastPoint = where;
-    state.entryValue = knob.getValue();
-    state.oldButtons = buttons;
-    state.range = rangeFor(knob, buttons);
-    state.coef = (knob.getMax() - knob.getMin()) / state.range;
+    dragState.firstPoint = where;
+    dragState.lastPoint = where;
+    dragState.entryValue = this->getValue();
+    dragState.oldButtons = buttons;
+    dragState.range = rangeFor(*this, buttons);
+    dragState.coef = (this->getMax() - this->getMin()) / dragState.range;
     return kMouseEventHandled;
 }
 
-CMouseEventResult move(CKnob& knob, float& value, DragState& state, int32_t editDepth,
-                       const CPoint& where, const CButtonState& buttons)
+template <class KnobBase>
+CMouseEventResult KnobDrag<KnobBase>::onMouseMoved(CPoint& where, const CButtonState& buttons)
 {
     if (!buttons.isLeftButton())
         return kMouseEventHandled;
     if (editDepth == 0)
         return kMouseEventNotHandled;
-    if (where == state.lastPoint)
+    if (where == dragState.lastPoint)
         return kMouseEventHandled;
+    DragState& state = dragState;
     state.lastPoint = where;
     const double diff = (state.firstPoint.y - where.y) + (where.x - state.firstPoint.x);
     if (buttons != state.oldButtons)
     {
         // Keep the value where the old rate put it; further movement uses the new rate.
-        state.range = rangeFor(knob, buttons);
-        const float c2 = (knob.getMax() - knob.getMin()) / state.range;
+        state.range = rangeFor(*this, buttons);
+        const float c2 = (this->getMax() - this->getMin()) / state.range;
         state.entryValue += static_cast<float>(diff * static_cast<float>(state.coef - c2));
         state.coef = c2;
         state.oldButtons = buttons;
     }
     // Stored as it stands, not through setValue, then limited to the range.
-    value = static_cast<float>(diff * state.coef + state.entryValue);
-    knob.bounceValue();
-    if (value != knob.getOldValue())
-        knob.valueChanged();
+    this->value = static_cast<float>(diff * state.coef + state.entryValue);
+    this->bounceValue();
+    if (this->value != this->getOldValue())
+        this->valueChanged();
     return kMouseEventHandled;
 }
 
-} // namespace KnobDrag
+template <class KnobBase>
+CMouseEventResult KnobDrag<KnobBase>::onMouseUp(CPoint&, const CButtonState&)
+{
+    if (editDepth > 0)
+        endEdit();
+    return kMouseEventHandled;
+}
+
+template <class KnobBase>
+void KnobDrag<KnobBase>::beginEdit()
+{
+    if (++editDepth == 1)
+        KnobBase::beginEdit();
+}
+
+template <class KnobBase>
+void KnobDrag<KnobBase>::endEdit()
+{
+    // An end without a begin is ignored, so the count never goes below zero.
+    if (editDepth > 0 && --editDepth == 0)
+        KnobBase::endEdit();
+}
+
+template class KnobDrag<CKnob>;
+template class KnobDrag<CAnimKnob>;

@@ -1,7 +1,8 @@
 // The linear drag that both knobs use in place of the kit's own mouse handling:
 // 400 pixels cover the whole range (times the zoom factor while the zoom modifier is
 // held), upward and rightward movement raise the value, and a left click with the
-// default-value modifier sets the default value.
+// default-value modifier sets the default value. Every left-button gesture is one
+// edit for the host, however many edits nest inside it.
 #pragma once
 
 #include "cknob.h"
@@ -16,18 +17,32 @@ struct DragState
     VSTGUI::CButtonState oldButtons;
 };
 
-namespace KnobDrag {
+// A knob of the kit (`CKnob` or `CAnimKnob`) with that drag and edit counting.
+template <class KnobBase>
+class KnobDrag : public KnobBase
+{
+public:
+    using KnobBase::KnobBase;
 
-// The press: begins the knob's edit (through its own beginEdit) and sets up the drag,
-// or performs the default-value click inside that edit.
-VSTGUI::CMouseEventResult press(VSTGUI::CKnob& knob, DragState& state, VSTGUI::CPoint& where,
-                                const VSTGUI::CButtonState& buttons);
+    // Begins the knob's edit and sets up the drag, or performs the default-value
+    // click inside that edit.
+    VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
+                                          const VSTGUI::CButtonState& buttons) override;
+    // Ends the edit that the press began, if it began one.
+    VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where,
+                                        const VSTGUI::CButtonState& buttons) override;
+    // The value follows the pointer; it is reported when it differs from the value
+    // last drawn.
+    VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where,
+                                           const VSTGUI::CButtonState& buttons) override;
+    // Only the outermost pair reaches the kit (listener, frame, host).
+    void beginEdit() override;
+    void endEdit() override;
 
-// A move: `value` is the knob's own value field, which takes the dragged value as it
-// stands; the knob then bounces it into its range and reports it when it differs
-// from the value last drawn.
-VSTGUI::CMouseEventResult move(VSTGUI::CKnob& knob, float& value, DragState& state,
-                               int32_t editDepth, const VSTGUI::CPoint& where,
-                               const VSTGUI::CButtonState& buttons);
+private:
+    DragState dragState;
+    int32_t editDepth = 0;
+};
 
-} // namespace KnobDrag
+extern template class KnobDrag<VSTGUI::CKnob>;
+extern template class KnobDrag<VSTGUI::CAnimKnob>;

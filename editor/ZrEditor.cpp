@@ -2,6 +2,7 @@
 
 #include "CExpMapper.h"
 #include "FvxCKnob.h"
+#include "Identity.h"
 #include "RangedCKnob.h"
 #include "Zones.h"
 #include "vstgui.h"
@@ -25,6 +26,14 @@ constexpr int32_t kZoneLedId = 129;
 constexpr int32_t kKnobStripId = 131;
 constexpr int32_t kKnobStripFrames = 201;
 
+// The editor's places are fixed; the bitmaps are drawn into them, and a bitmap that
+// is missing leaves its place plain. A host sizes its window from the editor before
+// any bitmap is loaded.
+constexpr CCoord kEditorWidth = 340;
+constexpr CCoord kEditorHeight = 300;
+constexpr CCoord kZoneLedSize = 14;   // one of the light's two pictures
+constexpr CCoord kSmallKnobSize = 60; // one frame of the film strip
+
 constexpr int32_t kMainKnobTag = 0;
 constexpr int32_t kDriveKnobTag = 1;
 constexpr int32_t kResoKnobTag = 2;
@@ -40,7 +49,7 @@ ZrEditor::WebPageOpener webPageOpener = &ZrEditor::openWithXdgOpen;
 
 } // namespace
 
-const char* const ZrEditor::kWebPageAddress = "https://www.ostrevan.com";
+const char* const ZrEditor::kWebPageAddress = kVendorWebAddress;
 
 ZrEditor::WebPageOpener ZrEditor::setWebPageOpener(WebPageOpener opener)
 {
@@ -75,31 +84,25 @@ ZrEditor::ZrEditor(void* effect) : AEffGUIEditor(effect)
 {
     editorOpen = false;
     lastKnobValue = -1.f;
-    backgroundBitmap = new CBitmap(CResourceDescription(kBackgroundId));
-    zoneLedBitmap = new CBitmap(CResourceDescription(kZoneLedId));
-    knobStripBitmap = new CBitmap(CResourceDescription(kKnobStripId));
     lowMapper = new Mothwick::Utility::CExpMapper(kMapperMinimum, kLowMaximum, kMapperInitial);
     highMapper = new Mothwick::Utility::CExpMapper(kMapperMinimum, kHighMaximum, kMapperInitial);
     rect.top = 0;
     rect.left = 0;
-    rect.bottom = static_cast<VstInt16>(backgroundBitmap->getHeight());
-    rect.right = static_cast<VstInt16>(backgroundBitmap->getWidth());
+    rect.bottom = static_cast<VstInt16>(kEditorHeight);
+    rect.right = static_cast<VstInt16>(kEditorWidth);
     idleTimer = new CVSTGUITimer(this, kCreatedPeriod);
     idleTimer->start();
 }
 
 ZrEditor::~ZrEditor()
 {
+    // Some hosts destroy the effect on another thread: once stop returns, the timer
+    // neither fires nor runs on the kit's thread any more.
+    idleTimer->stop();
     // Hosts close the editor before they destroy the effect; one that does not would
     // leave controls that report to a deleted editor.
     if (frame)
         close();
-    backgroundBitmap->forget();
-    backgroundBitmap = nullptr;
-    zoneLedBitmap->forget();
-    zoneLedBitmap = nullptr;
-    knobStripBitmap->forget();
-    knobStripBitmap = nullptr;
     idleTimer->forget();
     idleTimer = nullptr;
     delete lowMapper;
@@ -112,19 +115,24 @@ bool ZrEditor::open(void* parent)
 {
     if (frame)
         close();
+    CFrame* newFrame = new CFrame(CRect(0, 0, kEditorWidth, kEditorHeight), parent, this);
+    // No window (bad parent, no display) or the kit busy on another thread: the host
+    // hears of it and its window stays as it was.
+    if (!newFrame->isOpen())
+    {
+        newFrame->forget();
+        return false;
+    }
     AEffGUIEditor::open(parent);
     // What other threads handed over so far is already in the effect's values,
     // which the controls start from.
     discardHandedValues();
 
-    const CCoord width = backgroundBitmap->getWidth();
-    const CCoord height = backgroundBitmap->getHeight();
-    const CCoord ledWidth = zoneLedBitmap->getWidth();
-    const CCoord ledHeight = zoneLedBitmap->getHeight();
-    const CCoord stripWidth = knobStripBitmap->getWidth();
-    const CCoord frameHeight = knobStripBitmap->getHeight() / kKnobStripFrames;
-
-    CFrame* newFrame = new CFrame(CRect(0, 0, width, height), parent, this);
+    // Decoded only while some editor is open, and shared by every open editor of
+    // the process: an effect without an open editor holds no pixels.
+    backgroundBitmap = new CBitmap(CResourceDescription(kBackgroundId));
+    zoneLedBitmap = new CBitmap(CResourceDescription(kZoneLedId));
+    knobStripBitmap = new CBitmap(CResourceDescription(kKnobStripId));
     newFrame->setBackground(backgroundBitmap);
 
     lastKnobValue = -1.f;
@@ -139,12 +147,12 @@ bool ZrEditor::open(void* parent)
     newFrame->addView(cutoffLabel);
 
     // No bitmap: an invisible area in the top right corner.
-    webButton = new CKickButton(CRect(width - 102, 0, width, 66), this, kWebButtonTag, 64, nullptr,
-                                CPoint(0, 0));
+    webButton = new CKickButton(CRect(kEditorWidth - 102, 0, kEditorWidth, 66), this,
+                                kWebButtonTag, 64, nullptr, CPoint(0, 0));
     newFrame->addView(webButton);
 
-    zoneLed = new COnOffButton(CRect(114, 162, 114 + ledWidth, 162 + ledHeight / 2), this,
-                               kZoneLedTag, zoneLedBitmap, 0);
+    zoneLed = new COnOffButton(CRect(114, 162, 114 + kZoneLedSize, 162 + kZoneLedSize), this,
+                               kZoneLedTag, zoneLedBitmap);
     zoneLed->setMouseEnabled(false);
     const float knob = effect->getParameter(0);
     zoneLed->setValue(knob <= kLowZoneEnd || knob >= kHighZoneStart ? 1.f : 0.f);
@@ -157,19 +165,18 @@ bool ZrEditor::open(void* parent)
     mainKnob->setZoomFactor(400.f);
     newFrame->addView(mainKnob);
 
-    resoKnob = new RangedCKnob(CRect(252, 216, 252 + stripWidth, 216 + frameHeight), this,
-                               kResoKnobTag, kKnobStripFrames, frameHeight, knobStripBitmap,
-                               CPoint(0, 0));
-    resoKnob->setValue(effect->getParameter(2));
-    resoKnob->setDefaultValue(0.5f);
-    newFrame->addView(resoKnob);
-
-    driveKnob = new RangedCKnob(CRect(26, 216, 26 + stripWidth, 216 + frameHeight), this,
-                                kDriveKnobTag, kKnobStripFrames, frameHeight, knobStripBitmap,
-                                CPoint(0, 0));
-    driveKnob->setValue(effect->getParameter(1));
-    driveKnob->setDefaultValue(0.f);
-    newFrame->addView(driveKnob);
+    // The drive and resonance knobs differ in place, tag and default value.
+    auto smallKnob = [&](CCoord left, int32_t tag, float defaultValue) {
+        auto* small = new RangedCKnob(CRect(left, 216, left + kSmallKnobSize, 216 + kSmallKnobSize),
+                                      this, tag, kKnobStripFrames, kSmallKnobSize, knobStripBitmap,
+                                      CPoint(0, 0));
+        small->setValue(effect->getParameter(tag));
+        small->setDefaultValue(defaultValue);
+        newFrame->addView(small);
+        return small;
+    };
+    resoKnob = smallKnob(252, kResoKnobTag, 0.5f);
+    driveKnob = smallKnob(26, kDriveKnobTag, 0.f);
 
     frame = newFrame;
     editorOpen = true;
@@ -193,12 +200,20 @@ void ZrEditor::close()
     webButton = nullptr;
     resoKnob = nullptr;
     driveKnob = nullptr;
+    // The views held their own references; the last editor to close frees the pixels.
+    for (CBitmap** bitmap : {&backgroundBitmap, &zoneLedBitmap, &knobStripBitmap})
+    {
+        if (*bitmap)
+            (*bitmap)->forget();
+        *bitmap = nullptr;
+    }
     AEffGUIEditor::close();
 }
 
 void ZrEditor::idle()
 {
-    if (!frame || !editorOpen)
+    // The controls belong to the thread that opened the editor.
+    if (!RunLoop::get().isMainThread() || !frame || !editorOpen)
         return;
     applyHandedValues();
 

@@ -27,9 +27,11 @@ class RangedCKnob;
 // The effect's editor: background, cutoff read-out, zone light, an invisible button
 // to the vendor's web page, the main knob and the drive and resonance knobs.
 //
-// Threads: everything runs on the main thread except setParameter, which any thread
-// may call. Values from other threads wait in per-knob atomics until the next idle
-// on the main thread applies them; the controls are never touched elsewhere.
+// Threads: the main thread is the kit's thread, the one that opens the editor (see
+// RunLoop); the effect may be made on another. Everything runs there except
+// setParameter, which any thread may call, and the destructor. Values from other
+// threads wait in per-knob atomics until the next idle on the main thread applies
+// them; the controls are never touched elsewhere.
 class ZrEditor : public AEffGUIEditor, public VSTGUI::IControlListener, public VSTGUI::CBaseObject
 {
 public:
@@ -38,7 +40,9 @@ public:
     ~ZrEditor() override;
 
     // Builds the frame and its controls inside `parent` (an X11 window id, or null for
-    // an offscreen frame). Opening an open editor first closes the old frame.
+    // an offscreen frame) and takes the bitmaps. Opening an open editor first closes
+    // the old frame. False, with the editor closed, when the frame gets no window (see
+    // CFrame::isOpen).
     bool open(void* parent) override;
     void close() override;
     // Follows the main knob with the read-out and the zone light; idles the frame.
@@ -70,6 +74,7 @@ protected:
     // Main thread: forgets what other threads handed over.
     void discardHandedValues();
 
+    // Held from open to close only.
     VSTGUI::CBitmap* backgroundBitmap = nullptr;
     VSTGUI::CBitmap* zoneLedBitmap = nullptr;
     VSTGUI::CBitmap* knobStripBitmap = nullptr;

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "Identity.h"
 #include "aeffect.h"
 
-// Identity of the effect and the tags of the private vendor-specific calls
-// between the effect and the VST 3 adapter.
-constexpr VstInt32 kUniqueId = vstFourCC('O', 's', 'F', 'v');
-constexpr const char* kEffectName = "Ferrovane";
-constexpr const char* kVendorName = "Ostrevan";
+// The tags of the private vendor-specific calls between the effect and the
+// VST 3 adapter.
 
 constexpr VstInt32 kTagCapability = vstFourCC('O', 's', 't', 'v');  // value: a feature code
 constexpr VstInt32 kTagValueToString = vstFourCC('s', 'V', '2', 'S');

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  juce-modules-source libconcurrentqueue-dev
+  juce-modules-source
   libcairo2-dev libx11-dev libxtst-dev fonts-dejavu-core
   xvfb xauth x11-apps
   # The JUCE-based test host: what juce_graphics and juce_gui_basics compile against.

@@ -13,5 +13,8 @@ cmake --build "$build" --target Ferrovane
 mkdir -p "$HOME/.vst3" "$HOME/.vst"
 rm -rf "$HOME/.vst3/Ferrovane.vst3"
 cp -R "$build/Ferrovane.vst3" "$HOME/.vst3/Ferrovane.vst3"
-ln -sf "$HOME/.vst3/Ferrovane.vst3/Contents/x86_64-linux/Ferrovane.so" "$HOME/.vst/Ferrovane.so"
+# VST 2.4 hosts get a link into the bundle: one library file serves both kinds of
+# host. The library finds its bundle through the link, and carries its bitmaps as
+# well, so a copy of it alone in any folder also works.
+ln -sfn "$HOME/.vst3/Ferrovane.vst3/Contents/x86_64-linux/Ferrovane.so" "$HOME/.vst/Ferrovane.so"
 echo "Installed $HOME/.vst3/Ferrovane.vst3 and $HOME/.vst/Ferrovane.so"

@@ -1,6 +1,7 @@
 // The VST 3 entry of the bundle: the factory with the adapter's class.
 #include "Factory.h"
 
+#include "Identity.h"
 #include "PluginFactory.h"
 #include "VST3Wrap.h"
 
@@ -13,8 +14,8 @@ namespace Vst {
 
 namespace {
 
-const PFactoryInfo factoryInfo("Ostrevan", "https://www.ostrevan.com",
-                               "mailto:support@ostrevan.com", PFactoryInfo::kUnicode);
+const PFactoryInfo factoryInfo(kVendorName, kVendorWebAddress, kVendorMailAddress,
+                               PFactoryInfo::kUnicode);
 
 // "VST", the VST 2 unique ID and the first nine characters of the name in
 // lower case (zero past its end), as 32 upper-case hexadecimal digits.
@@ -49,7 +50,7 @@ IPluginFactory* LibGetPluginFactory(const char* name, const char* subCategories,
     // Built once per process (thread-safe static); later factories register it again.
     static const PClassInfo2 componentClass(
         id.toTUID(), PClassInfo::kManyInstances, "Audio Module Class", name, 0, subCategories,
-        "Ostrevan", version, "VST 3.7.5");
+        kVendorName, version, "VST 3.7.5");
     gPluginFactory->registerClass(&componentClass, VST3Wrap::createInstance, nullptr);
     return gPluginFactory;
 }
@@ -59,6 +60,6 @@ IPluginFactory* LibGetPluginFactory(const char* name, const char* subCategories,
 
 extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-    return Steinberg::Vst::LibGetPluginFactory("Ferrovane", "Fx|Filter", "1.2.5",
-                                               0x4F734676u); // 'OsFv'
+    return Steinberg::Vst::LibGetPluginFactory(kEffectName, "Fx|Filter", kProductVersion,
+                                               static_cast<Steinberg::uint32>(kUniqueId));
 }

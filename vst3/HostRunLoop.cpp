@@ -145,14 +145,15 @@ bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
     return true;
 }
 
-void HostRunLoop::install(HostRunLoop* loop)
+bool HostRunLoop::install(HostRunLoop* loop)
 {
-    if (!loop || !VSTGUI::RunLoop::get().isMainThread())
-        return;
+    // Installing binds the kit to this thread; refused while another thread holds it.
+    if (!loop || !VSTGUI::RunLoop::get().setHostRunLoop(loop))
+        return false;
     auto& loops = installedLoops();
     loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end());
     loops.push_back(loop);
-    VSTGUI::RunLoop::get().setHostRunLoop(loop);
+    return true;
 }
 
 void HostRunLoop::uninstall(HostRunLoop* loop)

@@ -1,7 +1,8 @@
 // The GUI kit's run loop on top of a VST 3 host's Linux run loop: while an editor
 // view is attached, the kit's timers and the X connection's file descriptor are
 // registered with the host's IRunLoop, which calls them on the host's main thread.
-// Main thread only.
+// That thread, the one that attaches the view, is the kit's thread (see RunLoop);
+// main thread only.
 #pragma once
 
 #include "runloop.h"
@@ -33,7 +34,8 @@ public:
     // The kit's loop follows the newest installed host loop; when that one is
     // uninstalled it goes back to the one installed before it (another open view of
     // this library), or to its own loop when none is left.
-    static void install(HostRunLoop* loop);
+    // False when the kit is held by another thread (nothing installed then).
+    static bool install(HostRunLoop* loop);
     static void uninstall(HostRunLoop* loop);
 
     Linux::IRunLoop* getHostLoop() const { return loop; }

@@ -25,21 +25,6 @@ int64 channelCount(int32 wantsChannelParams)
     return wantsChannelParams ? 16 : 1;
 }
 
-bool isPitchBendId(ParamID id)
-{
-    return id >= kPitchBendParamId && id <= kPitchBendParamId + 15;
-}
-
-bool isAftertouchId(ParamID id)
-{
-    return id >= kAftertouchParamId && id <= kAftertouchParamId + 15;
-}
-
-bool isControllerId(ParamID id)
-{
-    return id >= kControllerParamId && id <= kControllerParamId + 2047;
-}
-
 // Whole part towards zero as a 32-bit integer; values a host may send that have
 // no such part (NaN, beyond the range) give 0 or the nearest end of the range.
 int32 wholePart(double value)
@@ -605,6 +590,8 @@ ParamValue PLUGIN_API VST3Wrap::getParamNormalized(ParamID id)
 
 tresult PLUGIN_API VST3Wrap::setParamNormalized(ParamID id, ParamValue value)
 {
+    if (!reachesEffectFinite(value))
+        return kResultOk;
     if (id == kProgramParamId)
     {
         // A program report that the effect makes while the host sets the
@@ -642,6 +629,20 @@ void VST3Wrap::reportChangeProgram(int32 program)
     beginEdit(kProgramParamId);
     performEdit(kProgramParamId, plainParamToNormalized(kProgramParamId, program));
     endEdit(kProgramParamId);
+}
+
+bool VST3Wrap::isOfferedMidiId(ParamID id) const
+{
+    if (!hasMidiInput)
+        return false;
+    const auto channels = static_cast<ParamID>(channelCount(wantsChannelParams));
+    if (isPitchBendId(id))
+        return wantsPitchBend && id - kPitchBendParamId < channels;
+    if (isAftertouchId(id))
+        return wantsAftertouch && id - kAftertouchParamId < channels;
+    if (isControllerId(id))
+        return wantsControllers && id - kControllerParamId < 128 * channels;
+    return false;
 }
 
 tresult PLUGIN_API VST3Wrap::getMidiControllerAssignment(int32 /*busIndex*/, int16 channel,

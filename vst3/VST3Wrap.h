@@ -1,9 +1,27 @@
 // Presents a VST 2.4 effect to a VST 3 host as one single-component plug-in:
 // component, audio processor, edit controller, unit information and MIDI
 // mapping in one object that owns the effect.
+//
+// Threads. Every call comes on one of three kinds of thread, named per section
+// below:
+// - the main thread, the host's GUI thread: set-up, parameter information and
+//   texts, units, state, the editor view. It need not be the thread that
+//   created the adapter and its effect. The calls that reach the effect's
+//   editor or its programs come from here.
+// - the audio thread: `process` and all it calls, the effect's processing
+//   among them. Nothing there allocates, locks or makes a system call.
+// - the effect's own calls into the host callback come on whichever thread the
+//   effect makes them: its editor's edits on the editor's (GUI) thread, the
+//   MIDI it sends and its time requests on the audio thread.
+// No lock guards the adapter's data: values that more than one thread writes
+// are relaxed atomics, written and read whole; everything else is written by
+// one kind of thread only (or by the constructor, before the host has the
+// object).
 #pragma once
 
 #include "SingleComponentEffect.h"
+#include "SpscRing.h"
+#include "VST3WrapIds.h"
 #include "VST3WrapTexts.h"
 
 #include "AudioEffectX.h"
@@ -13,10 +31,8 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
-#include <concurrentqueue/concurrentqueue.h>
-
 #include <atomic>
-#include <memory>
+#include <cmath>
 #include <vector>
 
 namespace Steinberg {
@@ -26,6 +42,7 @@ class VST3WrapEditorView;
 
 // The host callback that the adapter gives to its effect. Finds the adapter
 // through the effect's AEffect::user; answers 0 to everything until that is set.
+// Runs on the thread from which the effect calls it (see the class below).
 VstIntPtr vst2Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
                        void* ptr, float opt);
 
@@ -47,6 +64,11 @@ public:
     // The kind of function that makes the hosted effect (createEffectInstance).
     using EffectCreator = AudioEffect* (*)(audioMasterCallback audioMaster);
 
+    // Events that the effect may send between two blocks that carry a host output
+    // list; more are dropped and counted.
+    static constexpr size_t kMidiOutCapacity = 1024;
+
+    // --- main thread: creation and the last release ---
     // Wraps the system's effect, made by createEffectInstance.
     VST3Wrap();
     ~VST3Wrap() override;
@@ -54,15 +76,19 @@ public:
     // The factory's create function; the context is ignored.
     static FUnknown* createInstance(void* context);
 
-    //---from FUnknown--------
+    //---from FUnknown: any thread--------
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
     REFCOUNT_METHODS(SingleComponentEffect)
 
-    //---from IPluginBase--------
+    //---from IPluginBase: main thread--------
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
 
-    //---from IEditController--------
+    //---from IEditController: main thread--------
+    // Information, texts and conversions read the effect's texts and the
+    // adapter's caches; setParamNormalized of a VST 2 parameter only stores the
+    // value (the effect gets it from the next block), of the program parameter
+    // sets the effect's program here.
     int32 PLUGIN_API getParameterCount() SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
     tresult PLUGIN_API getParamStringByValue(ParamID id, ParamValue valueNormalized,
@@ -77,10 +103,13 @@ public:
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
 
     //---from EditController--------
+    // The thread on which the effect automates a parameter (its editor's thread);
+    // passes the edit to the host's component handler.
     tresult performEdit(ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
+    // Main thread: a view of this adapter is being destroyed.
     void editorDestroyed(EditorView* editor) SMTG_OVERRIDE;
 
-    //---from IUnitInfo--------
+    //---from IUnitInfo: main thread--------
     int32 PLUGIN_API getUnitCount() SMTG_OVERRIDE;
     tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
     int32 PLUGIN_API getProgramListCount() SMTG_OVERRIDE;
@@ -101,58 +130,92 @@ public:
     tresult PLUGIN_API setUnitProgramData(int32 listOrUnitId, int32 programIndex,
                                           IBStream* data) SMTG_OVERRIDE;
 
-    //---from IComponent--------
+    //---from IComponent: main thread--------
+    // Read and write the effect's parameter values (or its chunk) directly,
+    // while the audio thread may be processing.
     tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
 
-    //---from IAudioProcessor--------
+    //---from IAudioProcessor: main thread, never while process runs--------
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                           SpeakerArrangement* outputs,
                                           int32 numOuts) SMTG_OVERRIDE;
     tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
-    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
-    tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE;
-    // Audio thread: no lock, no allocation.
-    tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
+    // Passes rate and block size to the effect and restarts it (suspend, resume).
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
+    // Some hosts call this on the audio thread, between two blocks.
+    tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE;
 
-    //---from IMidiMapping--------
+    //---from IAudioProcessor: audio thread--------
+    // One block: time information, parameter changes, events to the effect, the
+    // effect's processReplacing (and suspend/resume when the host's rate
+    // changed), then the MIDI the effect sent to the host. No allocation, no
+    // lock, no system call.
+    tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+
+    //---from IMidiMapping: main thread--------
     tresult PLUGIN_API getMidiControllerAssignment(int32 busIndex, int16 channel,
                                                    CtrlNumber midiControllerNumber,
                                                    ParamID& id) SMTG_OVERRIDE;
 
-    //---new in VST3Wrap--------
+protected:
+    // Wraps the effect that `create` makes instead of the system's own, so a
+    // test can host effects with MIDI, chunks, many outputs or mono layouts.
+    explicit VST3Wrap(EffectCreator create);
+
+    //---new in VST3Wrap: the thread on which the effect calls the host callback--------
     // Passes the flags to the host's component handler; kResultFalse without one.
     virtual tresult restartComponent(int32 flags);
     // Reports a program change that the effect made by itself as an edit of `prog`.
     virtual void reportChangeProgram(int32 program);
-
-    // Audio thread: one block's parameter changes; MIDI-controller points become events.
-    void processParamChanges(IParameterChanges* changes);
-    void processMidiParamChanges(ParamID id, double value, int32 sampleOffset);
-    // Appends n stereo output buses named "Out 1/2", "Out 3/4", ...
-    void addNOutputs(int32 n);
-    // The effect asks for a new editor size.
+    // The effect asks for a new editor size (its editor's thread).
     void sizeWindow(int32 width, int32 height);
     // The effect loaded a preset: re-read every value and tell the host.
     void afterPresetLoad();
 
-    //---data shared by the adapter's files (declaration order matters for destruction)--------
-    // MIDI events that the effect sent, waiting for the next process call.
-    moodycamel::ConcurrentQueue<std::unique_ptr<VstEvent>> midiOutQueue;
+    //---audio thread--------
+    // One block's parameter changes. A queue's points are read up to the block's
+    // length (at least one), and MIDI-controller points become events.
+    void processParamChanges(IParameterChanges* changes, int32 numSamples);
+    void processMidiParamChanges(ParamID id, double value, int32 sampleOffset);
+
+    //---main thread--------
+    // Appends n stereo output buses named "Out 1/2", "Out 3/4", ...
+    void addNOutputs(int32 n);
+
+    //---any thread--------
+    // The ID is a MIDI-controller parameter that the adapter offers the host:
+    // the effect takes MIDI input and asked for that kind and channel.
+    bool isOfferedMidiId(ParamID id) const;
+    // A host value that stays finite in single precision. Any other (NaN, an
+    // infinity, a double beyond the float range) is ignored wherever a value
+    // would reach the effect, so the parameter keeps its value: a smoothed
+    // parameter would otherwise stay NaN for good.
+    static bool reachesEffectFinite(ParamValue value)
+    {
+        return std::isfinite(static_cast<float>(value));
+    }
+
+    //---data--------
+    // MIDI events that the effect sent from its processing, waiting for the next
+    // block with a host output list. The effect is its one producer (the audio
+    // thread, inside processReplacing or processEvents), process its one consumer.
+    SpscRing<VstMidiEvent, kMidiOutCapacity> midiOutQueue;
     AudioEffectX* effect = nullptr; // owned
-    std::vector<paramInfo> paramInfos; // fixed after construction
+    // The rest are written only by the constructor unless noted.
+    std::vector<paramInfo> paramInfos;
     int64 numPrograms = 0;
     int64 numParams = 0;
-    int64 hasMidiInput = 0;
-    VstTimeInfo* timeInfo = nullptr; // owned; its address never changes
+    int64 hasMidiInput = 0;          // initialize
+    VstTimeInfo* timeInfo = nullptr; // owned, address fixed; filled by process
     int32 numInputs = 0;
     int32 numOutputs = 0;
     bool canMono = false;
-    std::atomic<bool> isOffline{false};
-    bool hostSetsProgram = false;
-    bool isProcessing = true;
+    std::atomic<bool> isOffline{false}; // setupProcessing and process; read by the callback
+    bool hostSetsProgram = false;       // set around setParamNormalized's program change
+    bool isProcessing = true;           // setProcessing
     bool programsAreChunks = false;
     int32 wantsPitchBend = 0;
     int32 wantsAftertouch = 0;
@@ -165,20 +228,15 @@ public:
     std::vector<std::atomic<double>> pitchBendValues;  // -1.0: no value yet
     std::vector<std::atomic<double>> aftertouchValues; // -1.0: no value yet
     std::vector<std::atomic<double>> controllerValues; // -1.0: no value yet
-    char hostName[128] = {};
-    VST3WrapEditorView* editorView = nullptr; // not owned
+    char hostName[128] = {};                   // initialize
+    VST3WrapEditorView* editorView = nullptr; // not owned; createView, editorDestroyed
 
-protected:
-    // Wraps the effect that `create` makes instead of the system's own, so a
-    // test can host effects with MIDI, chunks, many outputs or mono layouts.
-    explicit VST3Wrap(EffectCreator create);
+private:
+    // The adapter's other faces: the effect's host callback and the editor view.
+    friend class VST3WrapEditorView;
+    friend VstIntPtr vst2Callback(AEffect* effect, VstInt32 opcode, VstInt32 index,
+                                  VstIntPtr value, void* ptr, float opt);
 };
-
-// Parameter IDs beyond the effect's own indices (four-character codes).
-constexpr ParamID kProgramParamId = 0x70726F67;    // 'prog'
-constexpr ParamID kPitchBendParamId = 0x70697463;  // 'pitc' + channel
-constexpr ParamID kAftertouchParamId = 0x61667474; // 'aftt' + channel
-constexpr ParamID kControllerParamId = 0x6374726C; // 'ctrl' + controller + 128 * channel
 
 } // namespace Vst
 } // namespace Steinberg

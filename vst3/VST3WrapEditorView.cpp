@@ -92,10 +92,16 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
         {
             hostRunLoop = std::make_unique<HostRunLoop>(loop);
             loop->release(); // the bridge holds its own reference
-            HostRunLoop::install(hostRunLoop.get());
+            if (!HostRunLoop::install(hostRunLoop.get()))
+                hostRunLoop.reset();
         }
     }
-    editor->open(parent);
+    // No window, or the kit held by another thread: refused, the parent untouched.
+    if (!editor->open(parent))
+    {
+        hostRunLoop.reset();
+        return kResultFalse;
+    }
     timer->start();
     systemWindow = parent;
     attachedToParent();
@@ -122,6 +128,17 @@ tresult PLUGIN_API VST3WrapEditorView::onWheel(float /*distance*/)
 
 tresult PLUGIN_API VST3WrapEditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers)
 {
+    return passKey(true, key, keyCode, modifiers);
+}
+
+tresult PLUGIN_API VST3WrapEditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers)
+{
+    return passKey(false, key, keyCode, modifiers);
+}
+
+// A key the editor does not use answers kResultFalse, and the host keeps it.
+tresult VST3WrapEditorView::passKey(bool down, char16 key, int16 keyCode, int16 modifiers)
+{
     VSTGUI::CFrame* editorFrame = editor->getFrame();
     if (!editorFrame)
         return kResultFalse;
@@ -129,7 +146,8 @@ tresult PLUGIN_API VST3WrapEditorView::onKeyDown(char16 key, int16 keyCode, int1
     code.character = static_cast<VstInt32>(static_cast<uint16>(key));
     code.virt = static_cast<unsigned char>(keyCode & 0xFF);
     code.modifier = static_cast<unsigned char>(modifiers & 0xFF);
-    return editorFrame->onKeyDown(code) > 0 ? kResultTrue : kResultFalse;
+    const int32_t answer = down ? editorFrame->onKeyDown(code) : editorFrame->onKeyUp(code);
+    return answer > 0 ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VST3WrapEditorView::canResize()

@@ -2,8 +2,12 @@
 // uses the editor only through its AEffGUIEditor binding (open, close, idle, the
 // frame, the size record) and owns none of it; it holds one reference on the
 // adapter, so the adapter, its effect and the editor outlive it.
-// Main thread only: the host calls every operation there, and the idle timer fires
-// on the host's run loop.
+//
+// Threads. The view's creation (the adapter's createView), every IPlugView
+// operation and the release that destroys it come on the host's editor (GUI)
+// thread, which need not be the thread that created the effect; the idle timer
+// fires on the host's run loop, on that same thread. queryInterface and the
+// other reference counting may come from any thread.
 #pragma once
 
 #include "aeffguieditor.h"
@@ -40,13 +44,17 @@ public:
     void attachedToParent() SMTG_OVERRIDE {}
     void removedFromParent() SMTG_OVERRIDE {}
 
-    //---from IPlugView--------
+    //---from IPlugView: editor's thread--------
     tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
-    // Opens the editor in `parent` (an X11 window id here) and starts the idle timer.
+    // Opens the editor in `parent` (an X11 window id here) and starts the idle timer;
+    // kResultFalse, with nothing attached, when the editor could not open.
     tresult PLUGIN_API attached(void* parent, FIDString type) SMTG_OVERRIDE;
     tresult PLUGIN_API removed() SMTG_OVERRIDE;
     tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+    // The release goes to the frame too: a control that took a press (the Return key
+    // on a button) ends its edit on the release.
+    tresult PLUGIN_API onKeyUp(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
     tresult PLUGIN_API canResize() SMTG_OVERRIDE;
     tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) SMTG_OVERRIDE;
 
@@ -61,8 +69,8 @@ public:
     VSTGUI::CMessageResult notify(VSTGUI::CBaseObject* sender,
                                   VSTGUI::IdStringPtr message) override;
 
-    // The effect asks for a new editor size; answers the plug frame's resizeView,
-    // or kResultFalse when the host gave no plug frame.
+    // Editor's thread: the effect asks for a new editor size. Answers the plug
+    // frame's resizeView, or kResultFalse when the host gave no plug frame.
     tresult setSize(int32 width, int32 height);
 
     AEffGUIEditor* getEditor() const { return editor; }
@@ -70,6 +78,8 @@ public:
     IPlugFrame* getPlugFrame() const { return plugFrame; }
 
 protected:
+    tresult passKey(bool down, char16 key, int16 keyCode, int16 modifiers);
+
     AEffGUIEditor* editor;        // not owned; never null
     VSTGUI::CVSTGUITimer* timer;  // owned: one reference
     const char* hostName;         // the adapter's buffer; not owned, not read

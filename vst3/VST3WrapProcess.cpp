@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Steinberg {
@@ -17,13 +18,6 @@ namespace {
 constexpr int kMaxInputChannels = 8;
 constexpr int kMaxOutputChannels = 32;
 constexpr float kOneOver127 = 0.007874016f;
-
-bool isMidiControllerId(ParamID id)
-{
-    return (id >= kPitchBendParamId && id <= kPitchBendParamId + 15) ||
-           (id >= kAftertouchParamId && id <= kAftertouchParamId + 15) ||
-           (id >= kControllerParamId && id <= kControllerParamId + 2047);
-}
 
 // Towards zero, limited to [low, high]; NaN gives 0.
 int32 truncLimited(float value, int32 low, int32 high)
@@ -268,7 +262,7 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     // 1. A call without buses only carries parameter changes.
     if (data.numInputs == 0 && data.numOutputs == 0)
     {
-        processParamChanges(data.inputParameterChanges);
+        processParamChanges(data.inputParameterChanges, data.numSamples);
         return kResultOk;
     }
 
@@ -303,7 +297,7 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     }
 
     // 4. Parameter changes.
-    processParamChanges(data.inputParameterChanges);
+    processParamChanges(data.inputParameterChanges, data.numSamples);
 
     // 5. Input events, one call each.
     if (IEventList* events = data.inputEvents)
@@ -353,26 +347,24 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     // 8. MIDI the effect sent goes to the host; without an output list it waits.
     if (IEventList* out = data.outputEvents)
     {
-        std::unique_ptr<VstEvent> record;
-        while (midiOutQueue.try_dequeue(record))
+        VstMidiEvent midi;
+        while (midiOutQueue.tryPop(midi))
         {
-            if (record && record->type == kVstMidiType)
-            {
-                VstMidiEvent midi;
-                std::memcpy(&midi, record.get(), sizeof(midi));
-                Event event = outputEvent(midi);
-                out->addEvent(event);
-            }
-            record.reset();
+            Event event = outputEvent(midi);
+            out->addEvent(event);
         }
     }
     return kResultOk;
 }
 
-void VST3Wrap::processParamChanges(IParameterChanges* changes)
+void VST3Wrap::processParamChanges(IParameterChanges* changes, int32 numSamples)
 {
     if (!changes)
         return;
+    // A host keeps at most one point per sample offset of the block, so a queue
+    // that claims more points than that is not believed: its work stays bounded
+    // however many points it says it has.
+    const int32 mostPoints = numSamples > 1 ? numSamples : 1;
     const int32 count = changes->getParameterCount();
     for (int32 i = 0; i < count; ++i)
     {
@@ -380,23 +372,29 @@ void VST3Wrap::processParamChanges(IParameterChanges* changes)
         if (!queue)
             continue;
         const ParamID id = queue->getParameterId();
-        const int32 points = queue->getPointCount();
         if (isMidiControllerId(id))
         {
+            // Only the MIDI-controller parameters that the host was offered.
+            if (!isOfferedMidiId(id))
+                continue;
+            const int32 points = std::min(queue->getPointCount(), mostPoints);
             for (int32 p = 0; p < points; ++p)
             {
                 int32 offset = 0;
                 ParamValue value = 0.0;
-                if (queue->getPoint(p, offset, value) == kResultOk)
+                if (queue->getPoint(p, offset, value) == kResultOk && reachesEffectFinite(value))
                     processMidiParamChanges(id, value, offset);
             }
             continue;
         }
+        if (id >= paramValues.size())
+            continue;
+        const int32 points = queue->getPointCount();
         if (points <= 0)
             continue;
         int32 offset = 0;
         ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) == kResultOk && id < paramValues.size())
+        if (queue->getPoint(points - 1, offset, value) == kResultOk && reachesEffectFinite(value))
         {
             effect->setParameter(static_cast<VstInt32>(id), static_cast<float>(value));
             paramValues[id].store(value, std::memory_order_relaxed);
@@ -406,8 +404,8 @@ void VST3Wrap::processParamChanges(IParameterChanges* changes)
 
 void VST3Wrap::processMidiParamChanges(ParamID id, double value, int32 sampleOffset)
 {
-    const bool pitchBend = id >= kPitchBendParamId && id <= kPitchBendParamId + 15;
-    const bool aftertouch = id >= kAftertouchParamId && id <= kAftertouchParamId + 15;
+    const bool pitchBend = isPitchBendId(id);
+    const bool aftertouch = isAftertouchId(id);
     const double maximum = pitchBend ? 16383.0 : 127.0;
     double plainValue = normalizedParamToPlain(id, value);
     if (!(plainValue >= 0.0))

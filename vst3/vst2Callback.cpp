@@ -5,40 +5,41 @@
 #include "VendorTags.h"
 
 #include <cstring>
-#include <new>
 
 namespace Steinberg {
 namespace Vst {
 
 namespace {
 
-// Copies the MIDI events of the list into queue records of their own; the
-// effect's list is gone when the callback returns, the records wait for process.
-void queueMidiEvents(VST3Wrap& wrap, const VstEvents& events)
+// Copies the MIDI events of the list into the ring, 32 bytes each; the
+// effect's list is gone when the callback returns, the copies wait for process.
+// Only MIDI events travel: a system-exclusive event is a pointer into the
+// effect's memory, which need not outlive this call, and the host's output list
+// has no place for it. Events that find the ring full are dropped (and counted
+// by the ring).
+template <typename Ring>
+void queueMidiEvents(Ring& ring, const VstEvents& events)
 {
     for (VstInt32 i = 0; i < events.numEvents; ++i)
     {
         const VstEvent* event = events.events[i];
         if (!event || event->type != kVstMidiType)
             continue;
-        std::unique_ptr<VstEvent> record(new (std::nothrow) VstEvent);
-        if (!record)
-            continue;
-        std::memcpy(record.get(), event, sizeof(VstEvent));
-        // A record the queue cannot take is freed with `record`.
-        wrap.midiOutQueue.enqueue(std::move(record));
+        VstMidiEvent midi;
+        std::memcpy(&midi, event, sizeof(midi));
+        ring.tryPush(midi);
     }
 }
 
 // The host's name for the effect: at most 63 characters, the 64 bytes always
 // ending in zeros (the VST 2.4 product-string limit).
-void copyHostName(const VST3Wrap& wrap, char* text)
+void copyHostName(const char* hostName, char* text)
 {
-    if (wrap.hostName[0] == 0)
+    if (hostName[0] == 0)
         return;
     int i = 0;
-    for (; i < kVstMaxProductStrLen - 1 && wrap.hostName[i]; ++i)
-        text[i] = wrap.hostName[i];
+    for (; i < kVstMaxProductStrLen - 1 && hostName[i]; ++i)
+        text[i] = hostName[i];
     for (; i < kVstMaxProductStrLen; ++i)
         text[i] = 0;
 }
@@ -62,7 +63,7 @@ VstIntPtr vst2Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         return reinterpret_cast<VstIntPtr>(wrap.timeInfo);
     case audioMasterProcessEvents:
         if (ptr)
-            queueMidiEvents(wrap, *static_cast<const VstEvents*>(ptr));
+            queueMidiEvents(wrap.midiOutQueue, *static_cast<const VstEvents*>(ptr));
         return 0;
     case audioMasterIOChanged:
         wrap.restartComponent(kLatencyChanged);
@@ -75,7 +76,7 @@ VstIntPtr vst2Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
                                                               : kVstProcessLevelRealtime;
     case audioMasterGetProductString:
         if (ptr)
-            copyHostName(wrap, static_cast<char*>(ptr));
+            copyHostName(wrap.hostName, static_cast<char*>(ptr));
         return 0;
     case audioMasterVendorSpecific:
         if (index == kTagProgramChanged)

@@ -1,5 +1,10 @@
 // Editor interface of a VST 2.4 effect: what the effect's dispatcher forwards
 // for the effEdit* opcodes.
+//
+// Threads. The effect's constructor makes the editor on the main thread. Every
+// other call comes on the host's editor (GUI) thread, which need not be the
+// thread that created the effect: open, idle, the keys, the wheel and close,
+// one at a time. The editor's own timers run on that thread too.
 #pragma once
 
 #include "aeffect.h"
@@ -9,8 +14,11 @@ class AudioEffect;
 class AEffEditor
 {
 public:
+    // --- main thread: made and deleted with the effect ---
     explicit AEffEditor(AudioEffect* effect = nullptr) : effect(effect) {}
     virtual ~AEffEditor() = default;
+
+    // --- editor's (GUI) thread ---
 
     virtual bool getRect(ERect** rect)
     {
@@ -30,6 +38,7 @@ public:
     virtual bool onWheel(float /*distance*/) { return false; }
     virtual bool setKnobMode(VstInt32 /*mode*/) { return false; }
 
+    // --- any thread: fixed when the editor is made ---
     virtual AudioEffect* getEffect() { return effect; }
 
 protected:

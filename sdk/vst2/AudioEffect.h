@@ -1,5 +1,18 @@
 // Base class of a VST 2.4 effect: owns the AEffect record a host talks to and
 // turns the dispatcher's opcodes into virtual calls.
+//
+// Threads. A host calls each member from one of these, named per section:
+// - the main thread: creation, set-up, names and texts, programs, chunks (the
+//   state), capabilities. The thread that creates the effect is the main one.
+// - the audio thread: processReplacing, processDoubleReplacing and the events
+//   of a block; nothing called there may allocate, lock or make a system call.
+// - the editor's (GUI) thread: the editor's calls and the edits it reports
+//   (setParameterAutomated, beginEdit, endEdit). A host may run its editor on
+//   another thread than the one that created the effect.
+// setParameter and getParameter come from any of them (host automation on the
+// audio thread, a restored state on the main thread, the editor's edits), so
+// the values they touch are single numbers read and written whole.
+// The dispatcher runs each opcode on the thread that the opcode's member names.
 #pragma once
 
 #include "AEffEditor.h"
@@ -8,28 +21,37 @@
 class AudioEffect
 {
 public:
+    // --- main thread ---
     AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams);
     // Deletes the registered editor.
     virtual ~AudioEffect();
 
+    // --- the thread of each opcode's member ---
     virtual VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                  float opt);
 
+    // --- main thread, never while a block is processed ---
+    // A VST 3 host's adapter also restarts the effect (suspend, resume) on the
+    // audio thread, between two blocks, when the host's sample rate changes.
     virtual void open() {}
     virtual void close() {}
     virtual void suspend() {}
     virtual void resume() {}
 
-    // Parameters
+    // --- any thread: the audio thread, the main thread, the editor's thread ---
     virtual void setParameter(VstInt32 /*index*/, float /*value*/) {}
     virtual float getParameter(VstInt32 /*index*/) { return 0.f; }
+
+    // --- editor's thread ---
     // Sets the value, then tells the host that the user changed it.
     virtual void setParameterAutomated(VstInt32 index, float value);
+
+    // --- main thread: parameter texts, programs and chunks ---
+    // The texts may be asked while the audio thread processes.
     virtual void getParameterLabel(VstInt32 /*index*/, char* label) { *label = 0; }
     virtual void getParameterDisplay(VstInt32 /*index*/, char* text) { *text = 0; }
     virtual void getParameterName(VstInt32 /*index*/, char* text) { *text = 0; }
 
-    // Programs and chunks
     virtual VstInt32 getProgram() { return curProgram; }
     virtual void setProgram(VstInt32 program) { curProgram = program; }
     virtual void setProgramName(char* /*name*/) {}
@@ -40,23 +62,26 @@ public:
         return 0;
     }
 
-    // Processing
+    // --- main thread, while suspended (the audio thread for a VST 3 host's new rate) ---
     virtual void setSampleRate(float rate) { sampleRate = rate; }
     virtual void setBlockSize(VstInt32 size) { blockSize = size; }
+
+    // --- audio thread: no allocation, no lock, no system call ---
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
     virtual void processDoubleReplacing(double** /*inputs*/, double** /*outputs*/,
                                         VstInt32 /*sampleFrames*/)
     {
     }
 
-    // Host callback helpers
+    // --- host callback helpers: main thread ---
     virtual VstInt32 getMasterVersion();
     virtual VstInt32 getCurrentUniqueId();
     virtual void masterIdle();
+    // --- host callback helpers: editor's thread, around each edit gesture ---
     virtual bool beginEdit(VstInt32 index);
     virtual bool endEdit(VstInt32 index);
 
-    // Setup of the AEffect record
+    // --- main thread: the constructor sets up the AEffect record ---
     virtual void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
     virtual void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
     virtual void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
@@ -68,11 +93,13 @@ public:
     virtual void programsAreChunks(bool state = true) { setFlag(effFlagsProgramChunks, state); }
     virtual void setInitialDelay(VstInt32 delay) { cEffect.initialDelay = delay; }
 
-    // Editor
+    // --- main thread: the constructor registers the editor ---
     // Registers the editor (the effect then owns it) and flags the record.
     virtual void setEditor(AEffEditor* newEditor);
+    // --- main thread and editor's thread ---
     virtual AEffEditor* getEditor() { return editor; }
 
+    // --- any thread: fields the main thread sets while no block is processed ---
     float getSampleRate() const { return sampleRate; }
     VstInt32 getBlockSize() const { return blockSize; }
     AEffect* getAeffect() { return &cEffect; }
@@ -80,6 +107,7 @@ public:
 
 protected:
     void setFlag(VstInt32 flag, bool state);
+    // Runs on the calling thread; the host callback must answer there.
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.f);
 

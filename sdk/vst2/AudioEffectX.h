@@ -1,5 +1,6 @@
 // The VST 2.x extensions of the effect base: events, capabilities, names,
-// vendor-specific calls and the host queries that go with them.
+// vendor-specific calls and the host queries that go with them. The threads
+// are those of AudioEffect.h, named per section.
 #pragma once
 
 #include "AudioEffect.h"
@@ -7,16 +8,20 @@
 class AudioEffectX : public AudioEffect
 {
 public:
+    // --- main thread ---
     AudioEffectX(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
         : AudioEffect(audioMaster, numPrograms, numParams)
     {
     }
 
+    // --- the thread of each opcode's member ---
     VstIntPtr dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                          float opt) override;
 
-    // Events and parameters
+    // --- audio thread: a block's events, just before its processReplacing ---
     virtual VstInt32 processEvents(VstEvents* /*events*/) { return 0; }
+
+    // --- main thread: parameters and programs ---
     virtual bool canParameterBeAutomated(VstInt32 /*index*/) { return true; }
     virtual bool string2parameter(VstInt32 /*index*/, char* /*text*/) { return false; }
     virtual bool getProgramNameIndexed(VstInt32 /*category*/, VstInt32 /*index*/, char* /*text*/)
@@ -26,7 +31,7 @@ public:
     virtual bool beginSetProgram() { return false; }
     virtual bool endSetProgram() { return false; }
 
-    // Pins and processing
+    // --- main thread: pins and processing set-up, never while a block is processed ---
     virtual bool getInputProperties(VstInt32 /*index*/, VstPinProperties* /*properties*/)
     {
         return false;
@@ -45,7 +50,9 @@ public:
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
 
-    // Identity and capabilities
+    // --- main thread: identity and capabilities ---
+    // vendorSpecific also carries a VST 3 host's value texts, on the main thread
+    // while the audio thread processes.
     virtual VstPlugCategory getPlugCategory() { return kPlugCategUnknown; }
     virtual bool getEffectName(char* /*name*/) { return false; }
     virtual bool getVendorString(char* /*text*/) { return false; }
@@ -61,13 +68,18 @@ public:
     virtual VstInt32 getNumMidiInputChannels() { return 0; }
     virtual VstInt32 getNumMidiOutputChannels() { return 0; }
 
-    // Host queries
+    // --- host queries, each on the thread named ---
+    // Audio thread, from within processReplacing or processEvents; the record
+    // belongs to the host and is valid for the block.
     virtual VstTimeInfo* getTimeInfo(VstInt32 filter);
+    // Audio thread: a VST 3 host's adapter copies the MIDI events into a ring
+    // with one producer, so send only from the effect's processing.
     virtual bool sendVstEventsToHost(VstEvents* events);
-    virtual bool ioChanged();
-    virtual bool sizeWindow(VstInt32 width, VstInt32 height);
-    virtual bool updateDisplay();
-    virtual VstInt32 getCurrentProcessLevel();
+    virtual bool ioChanged();                                  // main thread
+    virtual bool sizeWindow(VstInt32 width, VstInt32 height); // editor's thread
+    virtual bool updateDisplay();                              // main thread
+    virtual VstInt32 getCurrentProcessLevel();                 // any thread
+    // Main thread
     virtual bool getHostVendorString(char* text);
     virtual bool getHostProductString(char* text);
     virtual VstInt32 getHostVendorVersion();

@@ -89,8 +89,8 @@ int32_t CKickButton::onKeyUp(VstKeyCode& keyCode)
 }
 
 COnOffButton::COnOffButton(const CRect& size, IControlListener* listener, int32_t tag,
-                           CBitmap* background, int32_t style)
-    : CControl(size, listener, tag, background), style(style)
+                           CBitmap* background)
+    : CControl(size, listener, tag, background)
 {
     focusWanted = true;
 }

@@ -31,8 +31,7 @@ private:
 class COnOffButton : public CControl
 {
 public:
-    COnOffButton(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
-                 int32_t style = 0);
+    COnOffButton(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background);
     ~COnOffButton() override;
 
     void draw(CDrawContext* context) override;
@@ -41,7 +40,6 @@ public:
 
 private:
     void toggle();
-    int32_t style;
 };
 
 } // namespace VSTGUI

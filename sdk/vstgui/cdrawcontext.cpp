@@ -4,8 +4,6 @@
 
 namespace VSTGUI {
 
-const CLineStyle kLineSolid;
-
 namespace {
 const CFontDesc normalFont{"Arial", 12};
 

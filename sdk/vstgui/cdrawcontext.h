@@ -38,8 +38,6 @@ private:
     LineJoin join;
 };
 
-extern const CLineStyle kLineSolid;
-
 enum CDrawModeFlags : int32_t
 {
     kAliasing = 0,

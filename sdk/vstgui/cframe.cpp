@@ -35,9 +35,13 @@ CFrame::CFrame(const CRect& size, void* parent, VSTGUIEditorInterface* editor)
     backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.getWidth()),
                                          pixels(size.getHeight()));
     pending = CRect(0, 0, size.getWidth(), size.getHeight());
-    if (parent && RunLoop::get().isMainThread())
+    // The thread that makes a frame is the kit's thread while the frame lives; a
+    // frame made while another thread holds the kit gets nothing of it.
+    boundToLoop = RunLoop::get().bindThread();
+    if (parent && boundToLoop)
         window = X11Window::create(this, reinterpret_cast<unsigned long>(parent),
                                    pixels(size.getWidth()), pixels(size.getHeight()));
+    wantedWindow = parent != nullptr;
 }
 
 CFrame::~CFrame()
@@ -46,6 +50,13 @@ CFrame::~CFrame()
     window.reset();
     cairo_surface_destroy(backing);
     frame = nullptr;
+    if (boundToLoop)
+        RunLoop::get().unbindThread();
+}
+
+bool CFrame::isOpen() const
+{
+    return boundToLoop && (!wantedWindow || window);
 }
 
 unsigned long CFrame::getWindowId() const
@@ -143,7 +154,11 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons
             continue;
         ViewGuard guard(view);
         if (view->wantsFocus())
+        {
             setFocusView(view);
+            if (window && !keysFromHost)
+                window->takeKeyboard();
+        }
         const CMouseEventResult result = view->onMouseDown(where, buttons);
         if (result == kMouseEventNotHandled || result == kMouseEventNotImplemented)
             continue;
@@ -204,18 +219,31 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const CButtonSt
 
 int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
 {
-    if (!focusView)
-        return -1;
-    ViewGuard guard(focusView);
-    return focusView->onKeyDown(keyCode);
+    handOverKeys();
+    return keyFromWindow(keyCode, true);
 }
 
 int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
 {
+    handOverKeys();
+    return keyFromWindow(keyCode, false);
+}
+
+void CFrame::handOverKeys()
+{
+    if (keysFromHost)
+        return;
+    keysFromHost = true;
+    if (window)
+        window->releaseKeyboard();
+}
+
+int32_t CFrame::keyFromWindow(VstKeyCode& keyCode, bool down)
+{
     if (!focusView)
         return -1;
     ViewGuard guard(focusView);
-    return focusView->onKeyUp(keyCode);
+    return down ? focusView->onKeyDown(keyCode) : focusView->onKeyUp(keyCode);
 }
 
 void CFrame::setFocusView(CView* view)
@@ -256,7 +284,7 @@ void CFrame::invalid()
 
 void CFrame::idle()
 {
-    if (!RunLoop::get().isMainThread())
+    if (!boundToLoop || !RunLoop::get().isMainThread())
         return;
     RunLoop::get().pump();
     if (CView::isDirty())
@@ -272,7 +300,7 @@ void CFrame::idle()
 
 void CFrame::paintPending()
 {
-    if (!RunLoop::get().isMainThread() || pending.isEmpty())
+    if (!boundToLoop || !RunLoop::get().isMainThread() || pending.isEmpty())
         return;
     const CRect region = pending;
     pending = CRect();

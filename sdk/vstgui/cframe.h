@@ -23,8 +23,7 @@ public:
     {
         kNone = 0,
         kMouseEnabled = 1 << 0,
-        kIncludeViewContainer = 1 << 1,
-        kDeep = 1 << 2,
+        kDeep = 1 << 2, // views are not nested in this kit: every search is deep
         kIncludeInvisible = 1 << 3,
     };
     GetViewOptions(int32_t flags = kNone) : flags(flags) {}
@@ -38,9 +37,14 @@ class CFrame : public CView
 {
 public:
     // `parent` is the X11 id of the host's window, or null for a frame that draws
-    // offscreen only. The editor is not owned.
+    // offscreen only. The editor is not owned. The calling thread becomes the kit's
+    // thread (see RunLoop) while the frame lives; the frame is released there too.
     CFrame(const CRect& size, void* parent, VSTGUIEditorInterface* editor);
     ~CFrame() override;
+
+    // False when the frame got no window in the parent it was given (no display, no
+    // such window) or another thread holds the kit: such a frame draws nothing.
+    bool isOpen() const;
 
     // Views added later lie above earlier ones. The frame takes over the caller's reference.
     bool addView(CView* view);
@@ -53,13 +57,16 @@ public:
     CView* getViewAt(const CPoint& where, const GetViewOptions& options = GetViewOptions()) const;
 
     // A press goes to the topmost view under the pointer that takes it; its moves and
-    // its release go to the same view.
+    // its release go to the same view. A press on a view that wants the focus gives it
+    // the focus, and the frame's window the keyboard, unless the host hands keys over.
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, const float& distance, const CButtonState& buttons) override;
-    // To the focused view; -1 when nothing takes the key.
+    // Keys that the host hands over (effEditKeyDown, IPlugView::onKeyDown), to the
+    // focused view; -1 when nothing takes the key. A host that hands keys over keeps
+    // the keyboard from then on: the frame's window no longer takes the X focus.
     int32_t onKeyDown(VstKeyCode& keyCode) override;
     int32_t onKeyUp(VstKeyCode& keyCode) override;
 
@@ -67,11 +74,11 @@ public:
     CView* getFocusView() const { return focusView; }
     CView* getMouseDownView() const { return mouseDownView; }
 
-    // Redraws every dirty view and whatever was invalidated. Main thread only; it also
+    // Redraws every dirty view and whatever was invalidated. The frame's thread only; it also
     // turns our own run loop, which is how a VST 2.4 host's effEditIdle drives timers
     // and window events.
     void idle();
-    // Draws the invalidated region now (main thread only).
+    // Draws the invalidated region now (the frame's thread only).
     void paintPending();
     void invalidRect(const CRect& rect);
     void invalid() override;
@@ -91,16 +98,23 @@ public:
     unsigned long getWindowId() const;
 
 private:
+    friend class X11Window;
+    // Keys read from the frame's own window.
+    int32_t keyFromWindow(VstKeyCode& keyCode, bool down);
+    void handOverKeys();
     void drawRegion(const CRect& region);
 
     std::vector<CView*> views;
     VSTGUIEditorInterface* editor;
     CView* focusView = nullptr;
     CView* mouseDownView = nullptr;
+    bool keysFromHost = false;
     CColor backgroundColor = kBlackCColor;
     CRect pending;
     cairo_surface_t* backing = nullptr;
     std::unique_ptr<X11Window> window;
+    bool boundToLoop = false;
+    bool wantedWindow = false;
 };
 
 } // namespace VSTGUI

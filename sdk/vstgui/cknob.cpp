@@ -12,9 +12,9 @@ constexpr float kPi = 3.1415925f;
 }
 
 CKnob::CKnob(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
-             CBitmap* handle, const CPoint& offset, int32_t drawStyle)
+             CBitmap* handle, const CPoint& offset)
     : CControl(size, listener, tag, background), offset(offset), handleBitmap(handle),
-      drawStyle(drawStyle), startAngle(3.f * kPi / 4.f), rangeAngle(3.f * kPi / 2.f)
+      startAngle(3.f * kPi / 4.f), rangeAngle(3.f * kPi / 2.f)
 {
     focusWanted = true;
     if (handleBitmap)
@@ -113,11 +113,6 @@ CAnimKnob::CAnimKnob(const CRect& size, IControlListener* listener, int32_t tag,
 
 CAnimKnob::~CAnimKnob() = default;
 
-void CAnimKnob::setBackground(CBitmap* bitmap)
-{
-    CKnob::setBackground(bitmap);
-}
-
 bool CAnimKnob::sizeToFit()
 {
     if (!getDrawBackground())
@@ -140,7 +135,7 @@ void CAnimKnob::draw(CDrawContext* context)
         {
             const auto frameHeight = static_cast<int32_t>(heightOfOneImage);
             const CCoord strip = heightOfOneImage * (getNumSubPixmaps() - 1);
-            const double y = std::floor((inverseBitmap ? 1. - value : double(value)) * strip);
+            const double y = std::floor(double(value) * strip);
             if (y > -kLimit && y < kLimit)
             {
                 const auto whole = static_cast<int32_t>(y);

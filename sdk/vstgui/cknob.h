@@ -10,16 +10,9 @@ namespace VSTGUI {
 class CKnob : public CControl
 {
 public:
-    enum DrawStyle
-    {
-        kLegacyHandleLineDrawing = 0,
-        kHandleCircleDrawing = 1 << 0,
-        kCoronaDrawing = 1 << 1,
-    };
-
+    // The handle bitmap is held and sets the inset; the handle itself is drawn as a line.
     CKnob(const CRect& size, IControlListener* listener, int32_t tag, CBitmap* background,
-          CBitmap* handle, const CPoint& offset = CPoint(0, 0),
-          int32_t drawStyle = kLegacyHandleLineDrawing);
+          CBitmap* handle, const CPoint& offset = CPoint(0, 0));
     ~CKnob() override;
 
     void draw(CDrawContext* context) override;
@@ -43,12 +36,8 @@ public:
     CCoord getInsetValue() const { return inset; }
     void setZoomFactor(float val) { zoomFactor = val; }
     float getZoomFactor() const { return zoomFactor; }
-    void setDrawStyle(int32_t style) { drawStyle = style; }
-    int32_t getDrawStyle() const { return drawStyle; }
     void setHandleColor(const CColor& color) { colorHandle = color; }
     CColor getHandleColor() const { return colorHandle; }
-    void setCoronaColor(const CColor& color) { coronaColor = color; }
-    CColor getCoronaColor() const { return coronaColor; }
     CBitmap* getHandleBitmap() const { return handleBitmap; }
     const CPoint& getOffset() const { return offset; }
 
@@ -59,9 +48,7 @@ protected:
 
     CPoint offset;
     CBitmap* handleBitmap;
-    int32_t drawStyle;
     CColor colorHandle = kWhiteCColor;
-    CColor coronaColor = kWhiteCColor;
     float startAngle;
     float rangeAngle;
     float zoomFactor = 1.5f;
@@ -94,12 +81,6 @@ public:
     void draw(CDrawContext* context) override;
     // Width of the strip, height of one frame.
     virtual bool sizeToFit();
-    void setBackground(CBitmap* bitmap) override;
-    void setInverseBitmap(bool state) { inverseBitmap = state; }
-    bool getInverseBitmap() const { return inverseBitmap; }
-
-protected:
-    bool inverseBitmap = false;
 };
 
 } // namespace VSTGUI

@@ -24,32 +24,26 @@ void CTextLabel::setText(UTF8StringPtr newText)
 
 void CTextLabel::draw(CDrawContext* context)
 {
-    if (!(style & kNoDrawStyle))
+    if (backColor.alpha != 0)
     {
-        if (backColor.alpha != 0)
-        {
-            context->setFillColor(backColor);
-            context->drawRect(size, kDrawFilled);
-        }
-        if (CBitmap* bitmap = getDrawBackground())
-            bitmap->draw(context, size);
-        if (!(style & kNoTextStyle))
-        {
-            context->setFont(font);
-            context->setFontColor(fontColor);
-            context->drawString(text.c_str(), size, horiAlign);
-        }
-        if (!(style & (k3DIn | k3DOut | kNoFrame)))
-        {
-            context->setLineWidth(1);
-            context->setFrameColor(frameColor);
-            CRect r(size);
-            r.left += 0.5;
-            r.top += 0.5;
-            r.right -= 0.5;
-            r.bottom -= 0.5;
-            context->drawRect(r, kDrawStroked);
-        }
+        context->setFillColor(backColor);
+        context->drawRect(size, kDrawFilled);
+    }
+    if (CBitmap* bitmap = getDrawBackground())
+        bitmap->draw(context, size);
+    context->setFont(font);
+    context->setFontColor(fontColor);
+    context->drawString(text.c_str(), size, horiAlign);
+    if (!(style & kNoFrame))
+    {
+        context->setLineWidth(1);
+        context->setFrameColor(frameColor);
+        CRect r(size);
+        r.left += 0.5;
+        r.top += 0.5;
+        r.right -= 0.5;
+        r.bottom -= 0.5;
+        context->drawRect(r, kDrawStroked);
     }
     setDirty(false);
 }

@@ -11,12 +11,7 @@ namespace VSTGUI {
 
 enum CTextLabelStyle : int32_t
 {
-    kShadowText = 1 << 2,
-    k3DIn = 1 << 3,
-    k3DOut = 1 << 4,
-    kNoTextStyle = 1 << 11,
-    kNoDrawStyle = 1 << 12,
-    kNoFrame = 1 << 14,
+    kNoFrame = 1 << 14, // no one-pixel frame in the frame colour around the text
 };
 
 // A label has no listener and the tag -1; it does not handle the mouse.
@@ -41,7 +36,6 @@ public:
     CColor getFrameColor() const { return frameColor; }
     void setHoriAlign(CHoriTxtAlign align) { horiAlign = align; }
     CHoriTxtAlign getHoriAlign() const { return horiAlign; }
-    void setStyle(int32_t newStyle) { style = newStyle; }
     int32_t getStyle() const { return style; }
 
 private:

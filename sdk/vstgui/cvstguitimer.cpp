@@ -48,12 +48,11 @@ bool CVSTGUITimer::setFireTime(uint32_t newFireTime)
 
 void CVSTGUITimer::onTimer()
 {
-    if (!timerObject)
-        return;
-    // The target may drop its reference while it handles the message.
-    remember();
-    timerObject->notify(this, kMsgTimer);
-    forget();
+    // The target may release this timer while it handles the message, here or on
+    // another thread (whose removal waits for this call): nothing of the timer is
+    // touched after the notification, and its reference count is left alone.
+    if (CBaseObject* target = timerObject)
+        target->notify(this, kMsgTimer);
 }
 
 } // namespace VSTGUI

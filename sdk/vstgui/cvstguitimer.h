@@ -1,4 +1,6 @@
-// A periodic timer on the main thread's run loop that notifies a target object.
+// A periodic timer on the kit's run loop that notifies a target object. It fires on
+// the loop's thread; it may be made, started, stopped and released on any other
+// (not the audio thread): once stop or the last forget returns, it fires no more.
 #pragma once
 
 #include "runloop.h"

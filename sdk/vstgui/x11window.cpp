@@ -1,5 +1,6 @@
 #include "x11window.h"
 
+#include "cdrawcontext.h"
 #include "cframe.h"
 #include "runloop.h"
 
@@ -10,6 +11,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -17,35 +19,70 @@ namespace VSTGUI {
 
 namespace {
 
-bool gErrorTrapped = false;
+// X errors. Xlib sends every error of every connection in the process to one
+// handler, and its default handler ends the process, so a host without a handler of
+// its own would die of the errors that our window meets when the host destroys its
+// window under us. While our connection is open our handler is installed: errors on
+// our connection are counted and go no further, every other connection's errors go
+// to the handler that was installed before ours (the host's, or Xlib's default).
+std::atomic<Display*> gOwnDisplay{nullptr};
+std::atomic<unsigned long> gOwnErrors{0};
+std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 
-int trapError(Display*, XErrorEvent*)
+int handleError(Display* display, XErrorEvent* error)
 {
-    gErrorTrapped = true;
-    return 0;
+    if (display == gOwnDisplay.load())
+    {
+        gOwnErrors.fetch_add(1);
+        return 0;
+    }
+    const XErrorHandler previous = gPreviousHandler.load();
+    return previous ? previous(display, error) : 0;
 }
 
-// Catches the X errors of a few requests instead of letting Xlib end the process.
+void installErrorHandler(Display* display)
+{
+    gPreviousHandler.store(XSetErrorHandler(handleError));
+    gOwnDisplay.store(display);
+}
+
+void uninstallErrorHandler()
+{
+    // A handler that was installed after ours stays; ours goes either way, since the
+    // library may be unloaded next.
+    const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load());
+    if (current != handleError)
+        XSetErrorHandler(current);
+    gPreviousHandler.store(nullptr);
+    gOwnDisplay.store(nullptr);
+}
+
+// Tells whether the requests made during its life on our connection failed.
 class ErrorTrap
 {
 public:
     explicit ErrorTrap(Display* display) : display(display)
     {
         XSync(display, False);
-        gErrorTrapped = false;
-        previous = XSetErrorHandler(trapError);
+        before = gOwnErrors.load();
     }
-    ~ErrorTrap() { XSetErrorHandler(previous); }
     bool failed()
     {
         XSync(display, False);
-        return gErrorTrapped;
+        const unsigned long after = gOwnErrors.load();
+        const bool any = after != before;
+        before = after;
+        return any;
     }
 
 private:
     Display* display;
-    int (*previous)(Display*, XErrorEvent*);
+    unsigned long before = 0;
 };
+
+// Keys are added while the window holds the X focus (selectKeys).
+constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
+                               PointerMotionMask | StructureNotifyMask | FocusChangeMask;
 
 constexpr unsigned long kDoubleClickTime = 400; // ms
 constexpr double kDoubleClickDistance = 4;      // pixels
@@ -130,7 +167,7 @@ VstKeyCode translateKey(XKeyEvent& event)
 
 } // namespace
 
-// One X connection for all frames of the process, read on the main thread's run loop:
+// One X connection for all frames of the process, read on the kit's run loop:
 // when its descriptor is readable, and on a short timer, since Xlib may already hold
 // events that the descriptor no longer shows.
 struct X11Window::Connection : IEventCallback, ITimerCallback
@@ -144,6 +181,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             Display* display = XOpenDisplay(nullptr);
             if (!display)
                 return nullptr;
+            installErrorHandler(display);
             instance = new Connection(display);
         }
         ++instance->users;
@@ -170,6 +208,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             cairo_device_destroy(device);
         }
         XCloseDisplay(display);
+        uninstallErrorHandler();
         instance = nullptr;
         delete this;
     }
@@ -187,7 +226,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             XEvent event;
             XNextEvent(display, &event);
             auto it = std::find_if(windows.begin(), windows.end(), [&event](X11Window* w) {
-                return w->window == event.xany.window;
+                return w->receives(event.xany.window);
             });
             if (it != windows.end())
                 (*it)->handleEvent(&event);
@@ -228,12 +267,13 @@ std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent
     {
         ErrorTrap trap(display);
         XSetWindowAttributes set{};
-        set.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                         KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+        set.event_mask = kWindowEvents;
         set.background_pixel = BlackPixel(display, DefaultScreen(display));
+        // What the window showed stays where it is when it grows with the host's window.
+        set.bit_gravity = NorthWestGravity;
         window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                               CopyFromParent, CWEventMask | CWBackPixel, &set);
+                               CopyFromParent, CWEventMask | CWBackPixel | CWBitGravity, &set);
         if (trap.failed() || !XGetWindowAttributes(display, window, &attributes) || trap.failed())
         {
             if (window)
@@ -243,7 +283,8 @@ std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent
             return nullptr;
         }
     }
-    std::unique_ptr<X11Window> result(new X11Window(connection, frame, window));
+    std::unique_ptr<X11Window> result(
+        new X11Window(connection, frame, window, parent, width, height));
     // The frame draws into a 32-bit image in memory; on the usual true-colour visuals
     // its pixels go to the window as they are, otherwise cairo converts them.
     const Visual* v = attributes.visual;
@@ -263,14 +304,26 @@ std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent
         if (!connection->device)
             connection->device = cairo_device_reference(cairo_surface_get_device(result->surface));
     }
+    // Our own connection's interest in the host's window: its size changes. Selected
+    // before its size is read, so no change falls in between.
+    XWindowAttributes host{};
+    {
+        ErrorTrap trap(display);
+        XSelectInput(display, parent, StructureNotifyMask);
+        if (!XGetWindowAttributes(display, parent, &host) || trap.failed())
+            host.width = host.height = 0;
+    }
+    result->followParent(host.width, host.height);
     XMapWindow(display, window);
     XFlush(display);
     connection->windows.push_back(result.get());
     return result;
 }
 
-X11Window::X11Window(Connection* connection, CFrame* frame, unsigned long window)
-    : connection(connection), frame(frame), window(window)
+X11Window::X11Window(Connection* connection, CFrame* frame, unsigned long window,
+                     unsigned long parent, int width, int height)
+    : connection(connection), frame(frame), window(window), parent(parent), frameWidth(width),
+      frameHeight(height), shownWidth(width), shownHeight(height)
 {
 }
 
@@ -278,6 +331,19 @@ X11Window::~X11Window()
 {
     auto& list = connection->windows;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    Display* display = connection->display;
+    if (keyboard)
+        releaseKeyboard();
+    {
+        // The host's window may be gone already.
+        ErrorTrap trap(display);
+        // Nothing of ours stays with the host's window, unless another of our frames
+        // lives in it too.
+        if (std::none_of(list.begin(), list.end(),
+                         [this](X11Window* w) { return w->parent == parent; }))
+            XSelectInput(display, parent, NoEventMask);
+        trap.failed();
+    }
     if (surface)
         cairo_surface_destroy(surface);
     if (gc)
@@ -289,14 +355,22 @@ X11Window::~X11Window()
 
 void X11Window::present(cairo_surface_t* picture, const CRect& region)
 {
+    copyToWindow(picture, CPoint(0, 0), region);
+    paintSurplus(region);
+}
+
+void X11Window::copyToWindow(cairo_surface_t* picture, const CPoint& origin, const CRect& region)
+{
+    const int ox = static_cast<int>(origin.x);
+    const int oy = static_cast<int>(origin.y);
     if (gc)
     {
         const int width = cairo_image_surface_get_width(picture);
         const int height = cairo_image_surface_get_height(picture);
-        const int x = std::max(0, static_cast<int>(std::floor(region.left)));
-        const int y = std::max(0, static_cast<int>(std::floor(region.top)));
-        const int w = std::min(width, static_cast<int>(std::ceil(region.right))) - x;
-        const int h = std::min(height, static_cast<int>(std::ceil(region.bottom))) - y;
+        const int x = std::max(ox, static_cast<int>(std::floor(region.left)));
+        const int y = std::max(oy, static_cast<int>(std::floor(region.top)));
+        const int w = std::min(ox + width, static_cast<int>(std::ceil(region.right))) - x;
+        const int h = std::min(oy + height, static_cast<int>(std::ceil(region.bottom))) - y;
         if (w <= 0 || h <= 0)
             return;
         XImage* image = XCreateImage(connection->display, static_cast<Visual*>(visual),
@@ -306,7 +380,7 @@ void X11Window::present(cairo_surface_t* picture, const CRect& region)
                                      cairo_image_surface_get_stride(picture));
         if (!image)
             return;
-        XPutImage(connection->display, window, static_cast<GC>(gc), image, x, y, x, y,
+        XPutImage(connection->display, window, static_cast<GC>(gc), image, x - ox, y - oy, x, y,
                   static_cast<unsigned>(w), static_cast<unsigned>(h));
         image->data = nullptr; // the picture's memory stays the frame's
         XDestroyImage(image);
@@ -317,11 +391,71 @@ void X11Window::present(cairo_surface_t* picture, const CRect& region)
     cairo_rectangle(cr, region.left, region.top, region.getWidth(), region.getHeight());
     cairo_clip(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_set_source_surface(cr, picture, origin.x, origin.y);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     XFlush(connection->display);
+}
+
+void X11Window::paintSurplus(const CRect& region)
+{
+    const bool right = shownWidth > frameWidth && region.right >= frameWidth;
+    const bool below = shownHeight > frameHeight && region.bottom >= frameHeight;
+    if (!right && !below)
+        return;
+    // The frame's edge next to the region, carried out to the window's edge.
+    const int x0 = std::max(0, static_cast<int>(std::floor(region.left)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(region.top)));
+    const int x1 =
+        right ? shownWidth : std::min(frameWidth, static_cast<int>(std::ceil(region.right)));
+    const int y1 =
+        below ? shownHeight : std::min(frameHeight, static_cast<int>(std::ceil(region.bottom)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+
+    // Only the frame's own background, without its views: a control at the edge is
+    // not smeared into the room beyond.
+    cairo_surface_t* background =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frameWidth, frameHeight);
+    {
+        cairo_t* cr = cairo_create(background);
+        CDrawContext context(cr);
+        frame->draw(&context);
+        cairo_destroy(cr);
+    }
+    cairo_surface_t* strip = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    {
+        cairo_t* cr = cairo_create(strip);
+        cairo_translate(cr, -x0, -y0);
+        cairo_set_source_surface(cr, background, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_flush(strip);
+    const CPoint origin(x0, y0);
+    if (right)
+        copyToWindow(strip, origin, CRect(frameWidth, y0, x1, y1));
+    if (below)
+        copyToWindow(strip, origin, CRect(x0, frameHeight, std::min(x1, frameWidth), y1));
+    cairo_surface_destroy(strip);
+    cairo_surface_destroy(background);
+}
+
+void X11Window::followParent(int parentWidth, int parentHeight)
+{
+    const int width = std::max(frameWidth, parentWidth);
+    const int height = std::max(frameHeight, parentHeight);
+    if (width == shownWidth && height == shownHeight)
+        return;
+    shownWidth = width;
+    shownHeight = height;
+    XResizeWindow(connection->display, window, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+    if (surface)
+        cairo_xlib_surface_set_size(surface, width, height);
 }
 
 void X11Window::handleEvent(void* data)
@@ -340,13 +474,30 @@ void X11Window::translate(void* data)
     switch (event.type)
     {
     case Expose:
-        frame->invalidRect(CRect(event.xexpose.x, event.xexpose.y,
-                                 event.xexpose.x + event.xexpose.width,
-                                 event.xexpose.y + event.xexpose.height));
+    {
+        // Room beyond the frame is painted with the frame's edge next to it
+        // (paintSurplus), so an exposure there redraws that edge.
+        const XExposeEvent& x = event.xexpose;
+        frame->invalidRect(CRect(std::min(x.x, frameWidth - 1), std::min(x.y, frameHeight - 1),
+                                 x.x + x.width, x.y + x.height));
+        break;
+    }
+    case ConfigureNotify:
+        if (event.xconfigure.window == parent)
+            followParent(event.xconfigure.width, event.xconfigure.height);
+        break;
+    case FocusIn:
+    case FocusOut:
+        // Only a real focus on this window brings keys; the focus that merely follows
+        // the pointer leaves them to the host's window.
+        if (event.xfocus.window == window && event.xfocus.detail != NotifyPointer &&
+            event.xfocus.detail != NotifyPointerRoot && event.xfocus.detail != NotifyDetailNone)
+            selectKeys(event.type == FocusIn);
         break;
     case ButtonPress:
     {
         const XButtonEvent& b = event.xbutton;
+        eventTime = b.time;
         CPoint where(b.x, b.y);
         const CButtonState modifiers(modifierBits(b.state));
         if (b.button == Button4 || b.button == Button5)
@@ -372,13 +523,7 @@ void X11Window::translate(void* data)
             lastPressTime = b.time;
             lastPressPoint = where;
         }
-        // A click into the editor gives it the keys.
-        {
-            ErrorTrap trap(connection->display); // refused while the window is not viewable
-            XSetInputFocus(connection->display, window, RevertToParent, b.time);
-            trap.failed();
-        }
-        frame->onMouseDown(where, CButtonState(state));
+        frame->onMouseDown(where, CButtonState(state)); // may call takeKeyboard
         break;
     }
     case ButtonRelease:
@@ -412,20 +557,102 @@ void X11Window::translate(void* data)
         break;
     }
     case KeyPress:
-    {
-        VstKeyCode code = translateKey(event.xkey);
-        frame->onKeyDown(code);
-        break;
-    }
     case KeyRelease:
-    {
-        VstKeyCode code = translateKey(event.xkey);
-        frame->onKeyUp(code);
+        key(&event);
         break;
-    }
     default:
         break;
     }
+}
+
+void X11Window::selectKeys(bool on)
+{
+    if (on == keyboard)
+        return;
+    keyboard = on;
+    XSelectInput(connection->display, window,
+                 on ? kWindowEvents | KeyPressMask | KeyReleaseMask : kWindowEvents);
+    if (!on)
+        keysTaken.reset();
+}
+
+void X11Window::takeKeyboard()
+{
+    Display* display = connection->display;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != window)
+        focusBefore = focus;
+    // Keys are read from the moment the focus arrives; none falls in between.
+    selectKeys(true);
+    {
+        ErrorTrap trap(display); // refused while the window is not viewable
+        XSetInputFocus(display, window, RevertToParent, eventTime ? eventTime : CurrentTime);
+        trap.failed();
+    }
+    // An older time stamp than the focus's last change is ignored without an error.
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != window)
+        selectKeys(false);
+}
+
+void X11Window::releaseKeyboard()
+{
+    Display* display = connection->display;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == window)
+    {
+        ErrorTrap trap(display);
+        XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
+        if (trap.failed()) // that window is gone: the host's window then
+        {
+            XSetInputFocus(display, parent, RevertToParent, CurrentTime);
+            trap.failed();
+        }
+    }
+    selectKeys(false);
+    XFlush(display);
+}
+
+void X11Window::key(void* data)
+{
+    XKeyEvent& event = static_cast<XEvent*>(data)->xkey;
+    eventTime = event.time;
+    VstKeyCode code = translateKey(event);
+    const size_t keycode = event.keycode & 0xff;
+    bool taken = false;
+    if (event.type == KeyPress)
+    {
+        taken = frame->keyFromWindow(code, true) > 0;
+        keysTaken[keycode] = taken;
+    }
+    else
+    {
+        // The release of a key whose press the frame took stays here too.
+        taken = frame->keyFromWindow(code, false) > 0 || keysTaken[keycode];
+        keysTaken[keycode] = false;
+    }
+    if (!taken)
+        forwardToParent(&event);
+}
+
+// A key that the editor does not use goes to the host's window as if the editor's
+// window were not there; when the host's window reads no keys, on to the nearest
+// ancestor that does.
+void X11Window::forwardToParent(void* data)
+{
+    XEvent event;
+    event.xkey = *static_cast<XKeyEvent*>(data);
+    event.xkey.window = parent;
+    event.xkey.subwindow = window;
+    // The window lies at the host window's origin: the coordinates stay as they are.
+    ErrorTrap trap(connection->display); // the host's window may be gone
+    XSendEvent(connection->display, parent, True,
+               event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    trap.failed();
 }
 
 } // namespace VSTGUI

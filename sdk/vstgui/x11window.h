@@ -1,9 +1,19 @@
 // The frame's X11 child window: turns X events into the frame's mouse, wheel and key
-// events and shows what the frame has drawn. Internal to the kit; main thread only.
+// events and shows what the frame has drawn. Internal to the kit; the kit's thread only
+// (see RunLoop).
+//
+// Keys: the window reads keys only while it holds the X input focus, which it takes
+// when a click gives the focus to a control that uses keys. Keys that the frame does
+// not take go on to the host's window, so the host's own shortcuts keep working.
+//
+// Size: the window covers the host's window when the host makes that larger than the
+// frame; the frame stays at the top left at its own size and the room beyond it shows
+// the frame's background stretched from its edge.
 #pragma once
 
 #include "cgeometry.h"
 
+#include <bitset>
 #include <memory>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -25,16 +35,42 @@ public:
     // Copies the region of the frame's picture to the window.
     void present(cairo_surface_t* picture, const CRect& region);
 
+    // Takes the X input focus for a control that uses keys (after a click on it).
+    void takeKeyboard();
+    // Gives the X input focus back to the window that had it before takeKeyboard.
+    void releaseKeyboard();
+
     struct Connection;
+    // True for events of this window and of the host's window that it follows.
+    bool receives(unsigned long xwindow) const { return xwindow == window || xwindow == parent; }
     void handleEvent(void* event);
 
 private:
     void translate(void* event);
-    X11Window(Connection* connection, CFrame* frame, unsigned long window);
+    X11Window(Connection* connection, CFrame* frame, unsigned long window, unsigned long parent,
+              int width, int height);
+    void selectKeys(bool on);
+    void key(void* event);
+    void forwardToParent(void* event);
+    void followParent(int parentWidth, int parentHeight);
+    // Copies `region` (window coordinates) of `picture`, whose top left lies at
+    // `origin` in the window.
+    void copyToWindow(cairo_surface_t* picture, const CPoint& origin, const CRect& region);
+    // Paints the room beyond the frame next to a presented region of the frame.
+    void paintSurplus(const CRect& region);
 
     Connection* connection;
     CFrame* frame;
     unsigned long window;
+    unsigned long parent;
+    int frameWidth;
+    int frameHeight;
+    int shownWidth;
+    int shownHeight;
+    bool keyboard = false;                // the window holds the X focus and reads keys
+    unsigned long focusBefore = 0;        // the focus window before takeKeyboard
+    unsigned long eventTime = 0;          // server time of the event in hand
+    std::bitset<256> keysTaken;           // key codes whose press the frame took
     cairo_surface_t* surface = nullptr; // only for visuals that need converting
     void* gc = nullptr;
     void* visual = nullptr;

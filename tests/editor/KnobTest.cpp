@@ -545,6 +545,29 @@ TEST_F(FilmStripTest, DragsShowTheirFrames)
     rig->release();
 }
 
+// A frame height or a strip offset that no 32-bit integer holds cannot name a frame:
+// the knob shows the first one rather than an offset cut to some other number.
+TEST_F(FilmStripTest, OffsetsBeyond32BitsShowTheFirstFrame)
+{
+    auto* knob = static_cast<RangedCKnob*>(rig->knob);
+    const double heights[] = {
+        2147483648.,     // one frame is already beyond 32 bits
+        16777216.,       // one frame fits, frame 200 lies 200 of them down
+        1e300,
+    };
+    for (double height : heights)
+    {
+        SCOPED_TRACE(height);
+        knob->setHeightOfOneImage(kFrameHeight);
+        rig->setDrawn(1.f);
+        ASSERT_EQ(shown(), colourOf(200));
+        knob->setHeightOfOneImage(height);
+        knob->setValue(std::nextafter(1.f, 0.f));
+        rig->frame->idle();
+        EXPECT_EQ(shown(), colourOf(0));
+    }
+}
+
 TEST_F(FilmStripTest, SizeToFitTakesOneFrame)
 {
     auto* knob = static_cast<RangedCKnob*>(rig->knob);

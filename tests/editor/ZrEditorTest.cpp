@@ -29,19 +29,21 @@ TEST_F(EditorTest, CreatingTheEffectCallsNoHost)
     EXPECT_TRUE(effect->getAeffect()->flags & effFlagsHasEditor);
 }
 
-TEST_F(EditorTest, SizeIsTheBackgroundsBeforeAnyOpen)
+// A host sizes its window before the editor opens, and before any bitmap is loaded.
+TEST_F(EditorTest, SizeIsFixedBeforeAnyOpen)
 {
-    CBitmap background(CResourceDescription(128));
-    ASSERT_GT(background.getWidth(), 0);
     ERect* r = nullptr;
     AEffect* a = effect->getAeffect();
     ASSERT_EQ(a->dispatcher(a, effEditGetRect, 0, 0, &r, 0.f), 1);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->top, 0);
     EXPECT_EQ(r->left, 0);
-    EXPECT_EQ(r->bottom, background.getHeight());
-    EXPECT_EQ(r->right, background.getWidth());
+    EXPECT_EQ(r->bottom, 300);
+    EXPECT_EQ(r->right, 340);
     EXPECT_EQ(frame(), nullptr);
+    CBitmap background(CResourceDescription(128));
+    EXPECT_EQ(background.getHeight(), 300) << "the committed background fills the editor";
+    EXPECT_EQ(background.getWidth(), 340);
 }
 
 // The committed bitmaps fit the fixed places of the controls.
@@ -415,20 +417,26 @@ TEST_F(EditorTest, OpeningAgainReplacesTheFrameAndDestroyingClosesIt)
     editor = nullptr;
 }
 
-TEST_F(EditorTest, MissingBitmapsGiveAnEmptyEditor)
+// Without its bitmaps the editor keeps its size and its controls' places and draws
+// a plain background: a host never gets a 0 by 0 editor.
+TEST_F(EditorTest, MissingBitmapsKeepTheSizeAndDrawAPlainBackground)
 {
     destroy();
     GuiTestSupport::ResourceFolder empty;
     create();
     ERect* r = nullptr;
     ASSERT_TRUE(editor->getRect(&r));
-    EXPECT_EQ(r->bottom, 0);
-    EXPECT_EQ(r->right, 0);
+    EXPECT_EQ(r->bottom, 300);
+    EXPECT_EQ(r->right, 340);
     open();
-    EXPECT_EQ(editor->zoneLed->getViewSize(), CRect(114, 162, 114, 162));
-    EXPECT_EQ(editor->driveKnob->getViewSize(), CRect(26, 216, 26, 216));
+    EXPECT_EQ(frame()->getViewSize(), CRect(0, 0, 340, 300));
+    EXPECT_EQ(editor->zoneLed->getViewSize(), CRect(114, 162, 128, 176));
+    EXPECT_EQ(editor->driveKnob->getViewSize(), CRect(26, 216, 86, 276));
+    EXPECT_EQ(editor->resoKnob->getViewSize(), CRect(252, 216, 312, 276));
     showKnob(0.2f);
     EXPECT_EQ(readOut(), "684");
+    for (const CPoint& p : {CPoint(5, 5), CPoint(120, 170), CPoint(50, 250), CPoint(335, 295)})
+        EXPECT_EQ(GuiTestSupport::framePixel(*frame(), p.x, p.y), frame()->getBackgroundColor());
     editor->close();
 }
 

@@ -2,7 +2,7 @@
 // from one instance to a new one: every parameter comes back, the edit
 // controller agrees, and the restored instance sounds exactly like the original.
 
-#include "HostObjects.h"
+#include "BundleLoader.h"
 #include "StateBytes.h"
 #include "StateStream.h"
 
@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dlfcn.h>
 #include <vector>
 
 using namespace TestHost;
@@ -25,24 +24,18 @@ constexpr int32 kFrames = 256;
 constexpr int kBlocks = 40;
 constexpr double kRate = 48000.0;
 
-using ModuleEntryFunction = bool (*)(void*);
-using ModuleExitFunction = bool (*)();
-using GetFactoryFunction = IPluginFactory* (*)();
-
 // One plug-in instance, set up and processing as a host would have it.
 class Instance
 {
 public:
-    Instance(IPluginFactory* factory, const TUID classId, HostApplication& host)
+    Instance(BundleLoader& bundle, HostApplication& host)
     {
-        void* object = nullptr;
-        EXPECT_EQ(factory->createInstance(classId, IComponent::iid, &object), kResultOk);
-        component = static_cast<IComponent*>(object);
+        component = bundle.createComponent(&host);
+        EXPECT_NE(component, nullptr);
         if (!component)
             return;
-        EXPECT_EQ(component->initialize(&host), kResultOk);
-        component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
-        component->queryInterface(IEditController::iid, reinterpret_cast<void**>(&controller));
+        processor = query<IAudioProcessor>(component);
+        controller = query<IEditController>(component);
         ProcessSetup setup{kRealtime, kSample32, kFrames, kRate};
         EXPECT_EQ(processor->setupProcessing(setup), kResultOk);
         component->setActive(true);
@@ -100,35 +93,11 @@ class StateRoundTrip : public testing::Test
 protected:
     void SetUp() override
     {
-        library = dlopen(FERROVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<ModuleEntryFunction>(dlsym(library, "ModuleEntry"));
-        auto getFactory = reinterpret_cast<GetFactoryFunction>(dlsym(library, "GetPluginFactory"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(getFactory, nullptr);
-        ASSERT_TRUE(entry(library));
-        factory = getFactory();
-        ASSERT_NE(factory, nullptr);
-        PClassInfo info{};
-        ASSERT_EQ(factory->getClassInfo(0, &info), kResultOk);
-        std::memcpy(classId, info.cid, sizeof(TUID));
+        ASSERT_TRUE(bundle.open());
+        ASSERT_TRUE(bundle.enterModule());
     }
 
-    void TearDown() override
-    {
-        if (factory)
-            factory->release();
-        if (library)
-        {
-            if (auto exit = reinterpret_cast<ModuleExitFunction>(dlsym(library, "ModuleExit")))
-                exit();
-            dlclose(library);
-        }
-    }
-
-    void* library = nullptr;
-    IPluginFactory* factory = nullptr;
-    TUID classId = {};
+    BundleLoader bundle;
     HostApplication host{u16("State Host")};
 };
 
@@ -150,7 +119,7 @@ TEST_F(StateRoundTrip, NewInstanceRestoresEveryParameterAndSoundsTheSame)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Instance original(factory, classId, host);
+        Instance original(bundle, host);
         ASSERT_NE(original.component, nullptr);
         ParamChanges changes;
         for (ParamID id = 0; id < 4; ++id)
@@ -161,7 +130,7 @@ TEST_F(StateRoundTrip, NewInstanceRestoresEveryParameterAndSoundsTheSame)
         ASSERT_EQ(original.component->getState(&state), kResultOk);
         ASSERT_EQ(state.bytes.size(), 16u);
 
-        Instance restored(factory, classId, host);
+        Instance restored(bundle, host);
         state.position = 0;
         ASSERT_EQ(restored.component->setState(&state), kResultOk);
         for (ParamID id = 0; id < 4; ++id)
@@ -186,7 +155,7 @@ TEST_F(StateRoundTrip, NewInstanceRestoresEveryParameterAndSoundsTheSame)
         // (bypassed, both pass the signal through).
         if (c.values[3] == 0.0)
         {
-            Instance fresh(factory, classId, host);
+            Instance fresh(bundle, host);
             EXPECT_NE(fresh.play(), originalAudio);
         }
     }
@@ -204,7 +173,7 @@ TEST_F(StateRoundTrip, MalformedStatesLeaveTheAudioFinite)
     };
     for (const Bytes& bytes : states)
     {
-        Instance instance(factory, classId, host);
+        Instance instance(bundle, host);
         StateStream state(bytes);
         EXPECT_EQ(instance.component->setState(&state), kResultOk);
         for (float sample : instance.play())
@@ -214,7 +183,7 @@ TEST_F(StateRoundTrip, MalformedStatesLeaveTheAudioFinite)
 
 TEST_F(StateRoundTrip, UnitsSeenByAHost)
 {
-    Instance instance(factory, classId, host);
+    Instance instance(bundle, host);
     IUnitInfo* units = nullptr;
     ASSERT_EQ(instance.component->queryInterface(IUnitInfo::iid, reinterpret_cast<void**>(&units)),
               kResultOk);

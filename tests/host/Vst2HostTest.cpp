@@ -1,18 +1,17 @@
 // Loads the built plug-in library as a VST 2.4 host does and drives the effect
 // only through its AEffect record.
+#include "BundleLoader.h"
 #include "RealtimeCheck.h"
-#include "aeffect.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <vector>
 
-namespace {
+using namespace TestHost;
 
-using PluginMain = AEffect* (*)(audioMasterCallback);
+namespace {
 
 struct HostLog
 {
@@ -30,24 +29,15 @@ class Vst2Host : public testing::Test
 protected:
     void SetUp() override
     {
-        library = dlopen(FERROVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        main = reinterpret_cast<PluginMain>(dlsym(library, "VSTPluginMain"));
-        ASSERT_NE(main, nullptr);
+        ASSERT_TRUE(bundle.open());
+        ASSERT_NE(bundle.symbol<BundleLoader::PluginMainFunction>("VSTPluginMain"), nullptr);
         HostLog::version = 2400;
         HostLog::opcodes.clear();
-    }
-    void TearDown() override
-    {
-        if (effect)
-            dispatch(effClose);
-        if (library)
-            dlclose(library);
     }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.f)
     {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+        return effect.dispatch(opcode, index, value, ptr, opt);
     }
     std::string text(VstInt32 opcode, VstInt32 index = 0)
     {
@@ -56,28 +46,26 @@ protected:
         return buffer;
     }
 
-    void* library = nullptr;
-    PluginMain main = nullptr;
-    AEffect* effect = nullptr;
+    BundleLoader bundle;
+    Vst2Effect effect; // closed before the bundle
 };
 
 TEST_F(Vst2Host, OnlyTheEntrySymbolsAreExported)
 {
-    EXPECT_EQ(dlsym(library, "createEffectInstance"), nullptr);
-    EXPECT_EQ(dlsym(library, "_Z20createEffectInstancePFlP7AEffectiilPvfE"), nullptr);
+    EXPECT_EQ(bundle.symbol<void*>("createEffectInstance"), nullptr);
+    EXPECT_EQ(bundle.symbol<void*>("_Z20createEffectInstancePFlP7AEffectiilPvfE"), nullptr);
 }
 
 TEST_F(Vst2Host, HostWithoutVersionGetsNoEffect)
 {
     HostLog::version = 0;
-    EXPECT_EQ(main(HostLog::callback), nullptr);
+    EXPECT_EQ(bundle.vst2Main(HostLog::callback), nullptr);
     EXPECT_EQ(HostLog::opcodes, std::vector<VstInt32>{audioMasterVersion});
 }
 
 TEST_F(Vst2Host, RecordNamesAndTexts)
 {
-    effect = main(HostLog::callback);
-    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect.create(bundle, HostLog::callback));
     EXPECT_EQ(effect->magic, kEffectMagic);
     EXPECT_EQ(effect->numPrograms, 1);
     EXPECT_EQ(effect->numParams, 4);
@@ -101,8 +89,8 @@ TEST_F(Vst2Host, RecordNamesAndTexts)
         EXPECT_EQ(text(effGetParamName, i), names[i]);
         EXPECT_EQ(text(effGetParamDisplay, i), displays[i]);
     }
-    effect->setParameter(effect, 0, 0.1f);
-    EXPECT_EQ(effect->getParameter(effect, 0), 0.1f);
+    effect->setParameter(effect.effect, 0, 0.1f);
+    EXPECT_EQ(effect->getParameter(effect.effect, 0), 0.1f);
     EXPECT_EQ(text(effGetParamDisplay, 0), "233");
 
     VstPinProperties pin{};
@@ -115,8 +103,7 @@ TEST_F(Vst2Host, RecordNamesAndTexts)
 
 TEST_F(Vst2Host, ProcessesAudioThroughTheRecord)
 {
-    effect = main(HostLog::callback);
-    ASSERT_NE(effect, nullptr);
+    ASSERT_TRUE(effect.create(bundle, HostLog::callback));
     dispatch(effSetSampleRate, 0, 0, nullptr, 48000.f);
     dispatch(effSetBlockSize, 0, 512);
     dispatch(effMainsChanged, 0, 1);
@@ -126,13 +113,13 @@ TEST_F(Vst2Host, ProcessesAudioThroughTheRecord)
         left[i] = right[i] = (i % 50 < 25) ? 0.5f : -0.5f;
     float* in[2] = {left.data(), right.data()};
     float* out[2] = {outL.data(), outR.data()};
-    effect->processReplacing(effect, in, out, 512);
+    effect->processReplacing(effect.effect, in, out, 512);
     EXPECT_EQ(outL, left) << "a new effect is dry";
 
-    effect->setParameter(effect, 0, 0.f); // glide into the low-pass zone
+    effect->setParameter(effect.effect, 0, 0.f); // glide into the low-pass zone
     RealtimeCheck::start();
     for (int block = 0; block < 20; ++block)
-        effect->processReplacing(effect, in, out, 512);
+        effect->processReplacing(effect.effect, in, out, 512);
     const RealtimeCheck::Counts counts = RealtimeCheck::stop();
     EXPECT_EQ(counts.allocations, 0);
     EXPECT_NE(outL, left) << "the square wave is filtered";

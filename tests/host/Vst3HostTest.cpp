@@ -2,9 +2,8 @@
 // module, takes the factory and drives the plug-in only through the public
 // VST 3 interfaces with host objects of its own.
 #define INIT_CLASS_IID // this program defines the interface IDs it uses
-#include "HostObjects.h"
+#include "BundleLoader.h"
 
-#include "aeffect.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -13,7 +12,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -23,39 +21,16 @@ using namespace TestHost;
 
 namespace {
 
-using ModuleEntryFn = bool (*)(void*);
-using ModuleExitFn = bool (*)();
-using GetFactoryFn = IPluginFactory* (*)();
-using PluginMain = AEffect* (*)(audioMasterCallback);
-
-const unsigned char kClassId[16] = {'V', 'S', 'T', 'O', 's', 'F', 'v', 'f',
-                                    'e', 'r', 'r', 'o', 'v', 'a', 'n', 'e'};
-
-template <typename T>
-T* query(FUnknown* object)
-{
-    void* out = nullptr;
-    if (object->queryInterface(T::iid, &out) != kResultOk)
-        return nullptr;
-    return static_cast<T*>(out);
-}
+const TUID& kClassId = ferrovaneClassId();
 
 class Vst3Host : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        library = dlopen(FERROVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        auto entry = reinterpret_cast<ModuleEntryFn>(dlsym(library, "ModuleEntry"));
-        moduleExit = reinterpret_cast<ModuleExitFn>(dlsym(library, "ModuleExit"));
-        auto getFactory = reinterpret_cast<GetFactoryFn>(dlsym(library, "GetPluginFactory"));
-        ASSERT_NE(entry, nullptr);
-        ASSERT_NE(moduleExit, nullptr);
-        ASSERT_NE(getFactory, nullptr);
-        ASSERT_TRUE(entry(library));
-        factory = getFactory();
-        ASSERT_NE(factory, nullptr);
+        ASSERT_TRUE(bundle.open());
+        ASSERT_TRUE(bundle.enterModule());
+        factory = bundle.factory;
     }
     void TearDown() override
     {
@@ -63,28 +38,19 @@ protected:
         {
             EXPECT_EQ(component->release(), 0u) << "the plug-in outlived its last release";
         }
-        if (factory)
+        if (bundle.factory)
         {
-            EXPECT_EQ(factory->release(), 0u);
+            EXPECT_EQ(bundle.releaseFactory(), 0u);
+            EXPECT_TRUE(bundle.exitModule());
+            EXPECT_FALSE(bundle.exitModule()) << "one exit per entry";
         }
-        if (moduleExit)
-        {
-            EXPECT_TRUE(moduleExit());
-            EXPECT_FALSE(moduleExit()) << "one exit per entry";
-        }
-        if (library)
-            dlclose(library);
     }
 
     // Creates the plug-in and initialises it with this host.
     void create()
     {
-        void* obj = nullptr;
-        ASSERT_EQ(factory->createInstance(reinterpret_cast<FIDString>(kClassId), IComponent::iid,
-                                          &obj),
-                  kResultOk);
-        component = static_cast<IComponent*>(obj);
-        ASSERT_EQ(component->initialize(&hostApp), kResultOk);
+        component = bundle.createComponent(&hostApp);
+        ASSERT_NE(component, nullptr);
         processor = query<IAudioProcessor>(component);
         controller = query<IEditController>(component);
         ASSERT_NE(processor, nullptr);
@@ -93,8 +59,7 @@ protected:
         controller->release();
     }
 
-    void* library = nullptr;
-    ModuleExitFn moduleExit = nullptr;
+    BundleLoader bundle;
     IPluginFactory* factory = nullptr;
     HostApplication hostApp{u"Ferrovane Test Host"};
     IComponent* component = nullptr;
@@ -141,8 +106,7 @@ TEST_F(Vst3Host, FactoryAndClassInformation)
     factory3->release();
 
     // A second GetPluginFactory: the same factory with one more reference.
-    auto getFactory = reinterpret_cast<GetFactoryFn>(dlsym(library, "GetPluginFactory"));
-    IPluginFactory* again = getFactory();
+    IPluginFactory* again = bundle.getFactory();
     EXPECT_EQ(again, factory);
     EXPECT_EQ(again->release(), 1u);
     EXPECT_EQ(factory->countClasses(), 1);
@@ -281,10 +245,8 @@ TEST_F(Vst3Host, AutomationReachesTheAudioAsInTheEffectItself)
     ASSERT_EQ(component->setActive(true), kResultOk);
     ASSERT_EQ(processor->setProcessing(true), kResultOk);
 
-    auto pluginMain = reinterpret_cast<PluginMain>(dlsym(library, "VSTPluginMain"));
-    ASSERT_NE(pluginMain, nullptr);
-    AEffect* direct = pluginMain([](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*,
-                                    float) -> VstIntPtr { return opcode == 1 ? 2400 : 0; });
+    AEffect* direct = bundle.vst2Main([](AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*,
+                                         float) -> VstIntPtr { return opcode == 1 ? 2400 : 0; });
     ASSERT_NE(direct, nullptr);
     auto dispatch = [direct](VstInt32 opcode, VstIntPtr value, float opt) {
         return direct->dispatcher(direct, opcode, 0, value, nullptr, opt);
@@ -365,14 +327,10 @@ TEST_F(Vst3Host, ManyInstancesAtOnce)
     std::vector<IComponent*> instances;
     for (int i = 0; i < 4; ++i)
     {
-        void* obj = nullptr;
-        ASSERT_EQ(factory->createInstance(reinterpret_cast<FIDString>(kClassId),
-                                          IAudioProcessor::iid, &obj),
-                  kResultOk);
-        auto* p = static_cast<IAudioProcessor*>(obj);
+        auto* p = bundle.createInstance<IAudioProcessor>(&hostApp);
+        ASSERT_NE(p, nullptr);
         instances.push_back(query<IComponent>(p));
         p->release();
-        ASSERT_EQ(instances.back()->initialize(&hostApp), kResultOk);
     }
     for (IComponent* instance : instances)
     {

@@ -40,6 +40,27 @@ inline VSTGUI::CColor framePixel(VSTGUI::CFrame& frame, int x, int y)
     return pixelAt(frame.getOffscreenSurface(), x, y);
 }
 
+// The PNG file of a picture of one colour, as bytes.
+inline std::vector<unsigned char> pngBytes(int width, int height, const VSTGUI::CColor& c)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, c.red / 255., c.green / 255., c.blue / 255., c.alpha / 255.);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::vector<unsigned char> bytes;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* out, const unsigned char* data, unsigned int length) {
+            auto* v = static_cast<std::vector<unsigned char>*>(out);
+            v->insert(v->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &bytes);
+    cairo_surface_destroy(surface);
+    return bytes;
+}
+
 // A temporary folder that the kit takes as its resource folder while it lives.
 class ResourceFolder
 {

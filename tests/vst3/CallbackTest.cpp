@@ -152,12 +152,43 @@ TEST_F(Callback, MidiEventsAreQueuedInOrder)
     events->numEvents = -3;
     EXPECT_EQ(effect->host(audioMasterProcessEvents, 0, 0, events), 0);
 
-    std::unique_ptr<VstEvent> record;
-    ASSERT_TRUE(wrap->midiOutQueue.try_dequeue(record));
-    EXPECT_EQ(std::memcmp(record.get(), &first, 32), 0);
-    ASSERT_TRUE(wrap->midiOutQueue.try_dequeue(record));
-    EXPECT_EQ(std::memcmp(record.get(), &second, 32), 0);
-    EXPECT_FALSE(wrap->midiOutQueue.try_dequeue(record));
+    VstMidiEvent record{};
+    ASSERT_TRUE(wrap->midiOutQueue.tryPop(record));
+    EXPECT_EQ(std::memcmp(&record, &first, 32), 0);
+    ASSERT_TRUE(wrap->midiOutQueue.tryPop(record));
+    EXPECT_EQ(std::memcmp(&record, &second, 32), 0);
+    EXPECT_FALSE(wrap->midiOutQueue.tryPop(record));
+    EXPECT_EQ(wrap->midiOutQueue.droppedCount(), 0u) << "the system-exclusive event is not a drop";
+}
+
+// A host that never passes an output list: the ring fills, and what finds it
+// full is dropped and counted while the first events wait in order.
+TEST_F(Callback, MidiEventsBeyondTheRingAreDroppedAndCounted)
+{
+    constexpr size_t kSent = WrapProbe::kMidiOutCapacity + 5;
+    std::vector<VstMidiEvent> midi(kSent);
+    std::vector<VstEvent*> list(kSent);
+    for (size_t i = 0; i < kSent; ++i)
+    {
+        midi[i].type = kVstMidiType;
+        midi[i].byteSize = 32;
+        midi[i].deltaFrames = static_cast<VstInt32>(i);
+        list[i] = reinterpret_cast<VstEvent*>(&midi[i]);
+    }
+    std::vector<char> storage(sizeof(VstEvents) + kSent * sizeof(VstEvent*));
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = static_cast<VstInt32>(kSent);
+    std::memcpy(events->events, list.data(), kSent * sizeof(VstEvent*));
+
+    EXPECT_EQ(effect->host(audioMasterProcessEvents, 0, 0, events), 0);
+    EXPECT_EQ(wrap->midiOutQueue.droppedCount(), 5u);
+    VstMidiEvent record{};
+    for (size_t i = 0; i < WrapProbe::kMidiOutCapacity; ++i)
+    {
+        ASSERT_TRUE(wrap->midiOutQueue.tryPop(record));
+        ASSERT_EQ(record.deltaFrames, static_cast<VstInt32>(i));
+    }
+    EXPECT_FALSE(wrap->midiOutQueue.tryPop(record));
 }
 
 TEST_F(Callback, PresetLoadedRereadsValues)

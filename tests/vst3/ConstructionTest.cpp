@@ -161,7 +161,7 @@ TEST(Construction, ReadsTheRecordAndAsksForCapabilities)
 
 TEST(Construction, TheSystemEffect)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     EXPECT_EQ(wrap->numParams, 4);
     EXPECT_EQ(wrap->numPrograms, 1);
     EXPECT_EQ(wrap->numInputs, 2);
@@ -190,7 +190,7 @@ TEST(Construction, TheSystemEffect)
 
 TEST(Construction, InterfaceMap)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     FUnknown* unknown = static_cast<IAudioProcessor*>(wrap.get());
 
     struct Case
@@ -246,10 +246,10 @@ TEST(Construction, LastReleaseDeletesEverything)
     TestEffectConfig config;
     TestEffect* effect = nullptr;
     WrapPtr wrap = makeTestWrap(config, &effect);
-    // Records still queued go with the adapter (the leak checker watches this).
+    // Events still waiting in the ring go with the adapter (the leak checker watches this).
     effect->toSend.push_back(midiRecord(0x90, 60, 100, 0));
     effect->onBlock();
-    VST3Wrap* raw = wrap.release();
+    WrapProbe* raw = wrap.release();
     EXPECT_EQ(raw->addRef(), 2u);
     EXPECT_EQ(raw->release(), 1u);
     EXPECT_EQ(raw->release(), 0u);

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 using namespace Steinberg;
@@ -34,7 +36,7 @@ TestEffectConfig midiConfig(bool channelParams)
     return config;
 }
 
-std::string text(VST3Wrap& wrap, ParamID id, double value)
+std::string text(WrapProbe& wrap, ParamID id, double value)
 {
     String128 out;
     std::memset(out, 0x55, sizeof(out));
@@ -44,7 +46,7 @@ std::string text(VST3Wrap& wrap, ParamID id, double value)
 
 TEST(Params, TheSystemEffectsList)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     wrap->initialize(nullptr);
     ASSERT_EQ(wrap->getParameterCount(), 5);
 
@@ -158,7 +160,7 @@ TEST(Params, MidiControllerParameters)
 
 TEST(Params, PlainAndNormalised)
 {
-    WrapPtr wrap(new VST3Wrap()); // drive (1) is linear 0..100, one program
+    WrapPtr wrap(new WrapProbe()); // drive (1) is linear 0..100, one program
     struct Case
     {
         ParamID id;
@@ -190,7 +192,7 @@ TEST(Params, PlainAndNormalised)
 
 TEST(Params, ValueTexts)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     struct Case
     {
         ParamID id;
@@ -213,18 +215,23 @@ TEST(Params, ValueTexts)
 
 TEST(Params, LongEffectTextIsCutTo127)
 {
+    // An effect text of 300 characters, longer than the host's 128 units.
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text.push_back(static_cast<char>('a' + i % 26));
     TestEffectConfig config;
-    TestEffect* effect = nullptr;
-    WrapPtr wrap = makeTestWrap(config, &effect);
-    // The test effect answers "v2s <id> <value>"; pad a name to overflow String128.
+    config.valueText = text;
+    WrapPtr wrap = makeTestWrap(config);
     String128 out;
+    std::fill(std::begin(out), std::end(out), TChar(0x7777));
     ASSERT_EQ(wrap->getParamStringByValue(1, 0.5, out), kResultOk);
-    EXPECT_EQ(narrow(out), "v2s 1 0.500");
+    EXPECT_EQ(narrow(out), text.substr(0, 127));
+    EXPECT_EQ(out[127], 0) << "the last unit ends the text";
 }
 
 TEST(Params, TextToValue)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     struct Case
     {
         ParamID id;
@@ -388,7 +395,7 @@ TEST(Params, MidiControllerAssignment)
         EXPECT_EQ(id, c.id);
     }
 
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     for (CtrlNumber controller : {CtrlNumber(0), CtrlNumber(64), CtrlNumber(kAfterTouch),
                                   CtrlNumber(kPitchBend)})
     {

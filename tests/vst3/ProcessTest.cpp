@@ -49,6 +49,20 @@ std::vector<Bytes> received(const TestEffect& effect)
     return out;
 }
 
+// An effect that takes MIDI and asks for all three kinds of MIDI-controller
+// parameter, per channel or on one channel.
+TestEffectConfig midiEffect(bool channelParams)
+{
+    TestEffectConfig config;
+    config.canDo["receiveVstMidiEvent"] = 1;
+    config.capabilities[kFeaturePitchBend] = 1;
+    config.capabilities[kFeatureAftertouch] = 1;
+    config.capabilities[kFeatureControllers] = 1;
+    if (channelParams)
+        config.capabilities[kFeatureChannelParams] = 1;
+    return config;
+}
+
 class Process : public testing::Test
 {
 protected:
@@ -336,12 +350,12 @@ TEST_F(Process, MidiControllerParameters)
          {{0xB0, 0, 64, 0}, {0xB0, 0, 64, 3}, {0xB0, 0, 89, 8}}, 0.7, 0},
         {"controller per channel", true, kCtrl + 7 + 128 * 3, {{2, 1.0}},
          {{0xB3, 7, 127, 2}}, 1.0, 7 + 128 * 3},
-        {"controller without channels ignores the channel", false, kCtrl + 7 + 128 * 3,
-         {{2, 1.0}}, {{0xB0, 7, 127, 2}}, 1.0, 7},
+        {"a channel's controller without channels is no parameter", false,
+         kCtrl + 7 + 128 * 3, {{2, 1.0}}, {}, -1.0, 7},
         {"pitch bend centre", false, kPitc, {{4, 0.5}}, {{0xE0, 0x00, 0x40, 4}}, 0.5, 0},
         {"pitch bend top", false, kPitc, {{0, 1.0}}, {{0xE0, 0x7F, 0x7F, 0}}, 1.0, 0},
         {"pitch bend per channel", true, kPitc + 9, {{0, 0.0}}, {{0xE9, 0, 0, 0}}, 0.0, 9},
-        {"aftertouch", false, kAftt + 4, {{1, 1.0}}, {{0xD0, 127, 0, 1}}, 1.0, 0},
+        {"aftertouch", false, kAftt, {{1, 1.0}}, {{0xD0, 127, 0, 1}}, 1.0, 0},
         {"aftertouch per channel", true, kAftt + 4, {{1, 0.25}}, {{0xD4, 32, 0, 1}}, 0.25, 4},
         {"out of range is limited", false, kCtrl + 1, {{0, 5.0}, {1, -2.0}},
          {{0xB1 - 1, 1, 127, 0}, {0xB0, 1, 0, 1}}, -2.0, 1},
@@ -349,10 +363,7 @@ TEST_F(Process, MidiControllerParameters)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        TestEffectConfig config;
-        if (c.channelParams)
-            config.capabilities[kFeatureChannelParams] = 1;
-        make(config);
+        make(midiEffect(c.channelParams));
         ParamChanges changes;
         changes.add(c.id, c.points);
         ProcessData data = block();
@@ -365,7 +376,7 @@ TEST_F(Process, MidiControllerParameters)
                                               : wrap->aftertouchValues;
         EXPECT_EQ(cache[c.cacheIndex].load(), c.cached);
         EXPECT_TRUE(effect->setCalls.empty());
-        if (c.id != kCtrl)
+        if (c.id != kCtrl && !c.events.empty())
         {
             // The same value in the next block sends nothing.
             const size_t before = effect->midiIn.size();
@@ -375,6 +386,139 @@ TEST_F(Process, MidiControllerParameters)
             wrap->process(data);
             EXPECT_EQ(effect->midiIn.size(), before);
         }
+    }
+}
+
+// NaN, the infinities and doubles beyond the float range never reach the
+// effect, by any route: the parameter keeps its value. Finite values still do.
+TEST_F(Process, NonFiniteValuesAreIgnoredOnEveryRoute)
+{
+    const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300};
+    for (double value : bad)
+    {
+        SCOPED_TRACE(value);
+        TestEffectConfig config = midiEffect(false);
+        config.numPrograms = 3;
+        make(config);
+
+        // The host's queues: a VST 2 parameter whose last point is bad, a
+        // controller whose second point is.
+        ParamChanges changes;
+        changes.add(1, {{0, 0.25}, {4, value}});
+        changes.add(kCtrl + 2, {{0, 0.5}, {3, value}});
+        ProcessData data = block();
+        data.inputParameterChanges = &changes;
+        wrap->process(data);
+        EXPECT_TRUE(effect->setCalls.empty());
+        EXPECT_EQ(wrap->paramValues[1].load(), 0.0);
+        EXPECT_EQ(received(*effect), (std::vector<Bytes>{{0xB0, 2, 64, 0}}));
+        EXPECT_EQ(wrap->controllerValues[2].load(), 0.5);
+
+        // The edit controller: a VST 2 parameter and the program.
+        EXPECT_EQ(wrap->setParamNormalized(1, value), kResultOk);
+        EXPECT_EQ(wrap->getParamNormalized(1), 0.0);
+        EXPECT_EQ(wrap->setParamNormalized(kProgramParamId, value), kResultOk);
+        EXPECT_TRUE(effect->programCalls.empty());
+
+        // Finite values pass as before.
+        ParamChanges good;
+        good.add(1, {{0, 0.75}});
+        data.inputParameterChanges = &good;
+        wrap->process(data);
+        EXPECT_EQ(effect->setCalls, (std::vector<std::pair<VstInt32, float>>{{1, 0.75f}}));
+        wrap->setParamNormalized(kProgramParamId, 0.5);
+        EXPECT_EQ(effect->programCalls, std::vector<VstInt32>{1});
+    }
+}
+
+// A host queue that claims 2^31 - 1 points. Its first point is real; the others
+// fail, or with `answersAll` every index answers with the same value.
+class LyingQueue : public IParamValueQueue
+{
+public:
+    LyingQueue(ParamID id, bool answersAll) : id(id), answersAll(answersAll) {}
+
+    ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return 0x7FFFFFFF; }
+    tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
+    {
+        ++calls;
+        if (index != 0 && !answersAll)
+            return kResultFalse;
+        offset = 0;
+        value = 0.5;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    TESTHOST_REFCOUNT
+
+    ParamID id;
+    bool answersAll;
+    long calls = 0;
+};
+
+class OneQueue : public IParameterChanges
+{
+public:
+    explicit OneQueue(IParamValueQueue* queue) : queue(queue) {}
+
+    int32 PLUGIN_API getParameterCount() override { return 1; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override
+    {
+        return index == 0 ? queue : nullptr;
+    }
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override
+    {
+        return nullptr;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    TESTHOST_REFCOUNT
+
+    IParamValueQueue* queue;
+};
+
+// Ids that are no parameter cost nothing; a MIDI-controller parameter reads at
+// most one point per sample of the block (16 here), a VST 2 parameter only its
+// last point.
+TEST_F(Process, LyingPointCountsAreBounded)
+{
+    struct Case
+    {
+        const char* what;
+        bool midiInput;
+        ParamID id;
+        bool answersAll;
+        long mostCalls;
+        std::vector<Bytes> events;
+    };
+    const Case cases[] = {
+        {"controller, effect without MIDI input", false, kCtrl + 1, false, 0, {}},
+        {"pitch bend, effect without MIDI input", false, kPitc, true, 0, {}},
+        {"controller, failing points", true, kCtrl + 1, false, 16, {{0xB0, 1, 64, 0}}},
+        {"controller, every point answers", true, kCtrl + 1, true, 16, {{0xB0, 1, 64, 0}}},
+        {"VST 2 parameter", true, 1, true, 1, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        make(c.midiInput ? midiEffect(false) : TestEffectConfig{});
+        LyingQueue queue(c.id, c.answersAll);
+        OneQueue changes(&queue);
+        ProcessData data = block(16);
+        data.inputParameterChanges = &changes;
+        wrap->process(data);
+        EXPECT_LE(queue.calls, c.mostCalls);
+        EXPECT_EQ(received(*effect), c.events);
+        EXPECT_EQ(effect->blocks32, 1);
     }
 }
 
@@ -621,7 +765,7 @@ TEST_F(Process, SampleSizesAndProcessLevel)
 // process context and events allocate nothing and lock nothing.
 TEST(ProcessRealtime, NoAllocationNoLock)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     wrap->initialize(nullptr);
     ProcessSetup setup{kRealtime, kSample32, 512, 48000.0};
     wrap->setupProcessing(setup);
@@ -673,6 +817,39 @@ TEST(ProcessRealtime, NoAllocationNoLock)
     }
     for (float s : buffers.outL)
         ASSERT_TRUE(std::isfinite(s));
+    wrap->terminate();
+}
+
+// An effect that sends MIDI from its processing: the events reach the host's
+// output list, and neither the host callback nor process allocates or locks.
+TEST(ProcessRealtime, MidiOutputNoAllocationNoLock)
+{
+    TestEffect* effect = nullptr;
+    WrapPtr wrap = makeTestWrap({}, &effect);
+    wrap->initialize(nullptr);
+    effect->toSend.push_back(midiRecord(0x90, 60, 100, 3));
+    effect->toSend.push_back(midiRecord(0xB0, 7, 64, 5));
+    effect->toSend.push_back(midiRecord(0x80, 60, 0, 9));
+    StereoBuffers buffers(64);
+    EventList out;
+    ProcessData data{};
+    buffers.attach(data, 64);
+    data.outputEvents = &out;
+    wrap->process(data); // first block outside the count: the effect sizes its list
+
+    RealtimeCheck::start();
+    for (int block = 0; block < 8; ++block)
+        wrap->process(data);
+    const RealtimeCheck::Counts counts = RealtimeCheck::stop();
+    EXPECT_EQ(counts.allocations, 0);
+    if (RealtimeCheck::countsLocks())
+    {
+        EXPECT_EQ(counts.locks, 0);
+    }
+    ASSERT_EQ(out.events.size(), 27u);
+    EXPECT_EQ(out.events[25].type, Event::kLegacyMIDICCOutEvent);
+    EXPECT_EQ(out.events[26].type, Event::kNoteOffEvent);
+    EXPECT_EQ(out.events[26].sampleOffset, 9);
     wrap->terminate();
 }
 

@@ -33,7 +33,7 @@ std::ostream& operator<<(std::ostream& out, const BusView& b)
                << b.busType << ", " << b.flags << "}";
 }
 
-std::vector<BusView> buses(VST3Wrap& wrap, MediaType type, BusDirection dir)
+std::vector<BusView> buses(WrapProbe& wrap, MediaType type, BusDirection dir)
 {
     std::vector<BusView> out;
     for (int32 i = 0; i < wrap.getBusCount(type, dir); ++i)
@@ -58,7 +58,7 @@ constexpr uint32 kOn = BusInfo::kDefaultActive;
 
 TEST(Setup, TheSystemEffectHasOneStereoPair)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     HostApplication host(u"Test Host");
     ASSERT_EQ(wrap->initialize(&host), kResultOk);
     EXPECT_EQ(buses(*wrap, kAudio, kInput), (std::vector<BusView>{{"Stereo In", kSt, kMain, kOn}}));
@@ -192,7 +192,7 @@ TEST(Setup, Layouts)
 
 TEST(Setup, LayoutWithNullArraysIsRefused)
 {
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     wrap->initialize(nullptr);
     SpeakerArrangement st = SpeakerArr::kStereo;
     EXPECT_EQ(wrap->setBusArrangements(nullptr, 1, &st, 1), kResultFalse);
@@ -216,7 +216,7 @@ TEST(Setup, HostName)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        WrapPtr wrap(new VST3Wrap());
+        WrapPtr wrap(new WrapProbe());
         HostApplication host(c.name);
         wrap->initialize(&host);
         EXPECT_EQ(std::string(wrap->hostName), c.stored);
@@ -224,7 +224,7 @@ TEST(Setup, HostName)
         wrap->terminate();
     }
 
-    WrapPtr wrap(new VST3Wrap());
+    WrapPtr wrap(new WrapProbe());
     PlainContext plain;
     EXPECT_EQ(wrap->initialize(&plain), kResultOk);
     EXPECT_STREQ(wrap->hostName, "");

@@ -4,20 +4,11 @@
 // around a StateTestEffect made with the given options.
 
 #include "StateTestEffect.h"
-#include "VST3Wrap.h"
+#include "WrapProbe.h"
 
 #include <utility>
 
 namespace StateAdapter {
-
-using Steinberg::Vst::VST3Wrap;
-
-// Opens the adapter's constructor that takes the creation function.
-class TestWrap : public VST3Wrap
-{
-public:
-    explicit TestWrap(EffectCreator create) : VST3Wrap(create) {}
-};
 
 // The creation function is a plain function pointer, so the options reach it
 // through these two; tests make adapters on one thread.
@@ -46,13 +37,13 @@ class Adapter
 {
 public:
     // The system's effect.
-    Adapter() : wrap(new VST3Wrap()) {}
+    Adapter() : wrap(new WrapProbe()) {}
 
     // A StateTestEffect; `effect` is the adapter's, valid while the adapter lives.
     explicit Adapter(StateEffectOptions options)
     {
         pendingOptions() = std::move(options);
-        wrap = new TestWrap(makeTestEffect);
+        wrap = new WrapProbe(makeTestEffect);
         testEffect = lastEffect();
         lastEffect() = nullptr;
     }
@@ -66,10 +57,10 @@ public:
     Adapter(const Adapter&) = delete;
     Adapter& operator=(const Adapter&) = delete;
 
-    VST3Wrap* operator->() const { return wrap; }
-    VST3Wrap& operator*() const { return *wrap; }
+    WrapProbe* operator->() const { return wrap; }
+    WrapProbe& operator*() const { return *wrap; }
 
-    VST3Wrap* wrap = nullptr;
+    WrapProbe* wrap = nullptr;
     StateTestEffect* testEffect = nullptr;
 };
 

@@ -243,7 +243,7 @@ bool plausible(const StateTestEffect& effect, tresult result, const Bytes& seen)
            std::search(seen.begin(), seen.end(), run.begin(), run.end()) != seen.end();
 }
 
-void processBlock(VST3Wrap& wrap)
+void processBlock(WrapProbe& wrap)
 {
     float left[64], right[64], outLeft[64], outRight[64];
     for (int i = 0; i < 64; ++i)

@@ -35,21 +35,21 @@ std::string hex(const Bytes& bytes)
     return out;
 }
 
-Bytes stateOf(VST3Wrap& wrap)
+Bytes stateOf(WrapProbe& wrap)
 {
     StateStream stream;
     EXPECT_EQ(wrap.getState(&stream), kResultOk);
     return stream.bytes;
 }
 
-tresult restore(VST3Wrap& wrap, Bytes bytes)
+tresult restore(WrapProbe& wrap, Bytes bytes)
 {
     StateStream stream(std::move(bytes));
     return wrap.setState(&stream);
 }
 
 // Both the effect's values and the adapter's cache hold `expected`.
-void expectValues(VST3Wrap& wrap, const Values& expected)
+void expectValues(WrapProbe& wrap, const Values& expected)
 {
     for (int i = 0; i < 4; ++i)
     {

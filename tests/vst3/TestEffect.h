@@ -1,12 +1,12 @@
 // A configurable VST 2.4 effect for the adapter's tests: any counts and flags,
 // capability answers, parameter texts, MIDI in and out, time requests, and a
 // record of every call the adapter makes. Handed to the adapter through its
-// creation seam (TestWrap).
+// creation seam (WrapProbe).
 #pragma once
 
 #include "AudioEffectX.h"
-#include "VST3Wrap.h"
 #include "VendorTags.h"
+#include "WrapProbe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +33,8 @@ struct TestEffectConfig
     std::function<void(VstInt32 index, char* text)> label;
     std::function<void(VstInt32 index, float value, char* text)> display;
     std::vector<float> initialValues;
+    // When set, the effect's value text for every parameter and value.
+    std::string valueText;
 };
 
 class TestEffect : public AudioEffectX
@@ -130,6 +132,11 @@ public:
             auto found = config.capabilities.find(static_cast<VstInt32>(value));
             return found == config.capabilities.end() ? 0 : found->second;
         }
+        if (index == kTagValueToString && ptr && !config.valueText.empty())
+        {
+            std::snprintf(static_cast<char*>(ptr), 2048, "%s", config.valueText.c_str());
+            return 1;
+        }
         if (index == kTagValueToString && ptr)
         {
             float v;
@@ -203,8 +210,12 @@ public:
             timeSeen = getTimeInfo(0);
         if (!toSend.empty())
         {
-            std::vector<char> storage(sizeof(VstEvents) + toSend.size() * sizeof(VstEvent*));
-            auto* list = reinterpret_cast<VstEvents*>(storage.data());
+            // Grows only when more events are sent than before, so a block that
+            // sends as many as the last one allocates nothing here.
+            const size_t size = sizeof(VstEvents) + toSend.size() * sizeof(VstEvent*);
+            if (sendStorage.size() < size)
+                sendStorage.resize(size);
+            auto* list = reinterpret_cast<VstEvents*>(sendStorage.data());
             list->numEvents = static_cast<VstInt32>(toSend.size());
             for (size_t i = 0; i < toSend.size(); ++i)
                 list->events[i] = toSend[i].get();
@@ -230,6 +241,7 @@ public:
     std::vector<ReceivedSysex> sysexIn;
     std::vector<VstInt32> eventLists;
     std::vector<std::unique_ptr<VstEvent>> toSend;
+    std::vector<char> sendStorage;
     std::string lastStringToValue;
     bool stringToValue = false;
     bool reportProgram = false;
@@ -262,24 +274,17 @@ inline AudioEffect* createTestEffect(audioMasterCallback audioMaster)
     return lastTestEffect();
 }
 
-// The adapter around a test effect, through the adapter's creation seam.
-class TestWrap : public Steinberg::Vst::VST3Wrap
-{
-public:
-    explicit TestWrap(EffectCreator create) : VST3Wrap(create) {}
-};
-
 struct WrapRelease
 {
-    void operator()(Steinberg::Vst::VST3Wrap* wrap) const { wrap->release(); }
+    void operator()(WrapProbe* wrap) const { wrap->release(); }
 };
-using WrapPtr = std::unique_ptr<Steinberg::Vst::VST3Wrap, WrapRelease>;
+using WrapPtr = std::unique_ptr<WrapProbe, WrapRelease>;
 
 // A new adapter around a test effect built from `config`; `effect` gets that effect.
 inline WrapPtr makeTestWrap(const TestEffectConfig& config, TestEffect** effect = nullptr)
 {
     nextTestEffect() = config;
-    WrapPtr wrap(new TestWrap(createTestEffect));
+    WrapPtr wrap(new WrapProbe(createTestEffect));
     if (effect)
         *effect = lastTestEffect();
     return wrap;

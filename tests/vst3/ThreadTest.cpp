@@ -2,7 +2,7 @@
 // and asks for value texts at full speed. Run under ThreadSanitizer in CI.
 #include "HostObjects.h"
 
-#include "VST3Wrap.h"
+#include "WrapProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 TEST(Threads, ProcessWhileTheHostAndTheEditorChangeParameters)
 {
-    auto* wrap = new VST3Wrap();
+    auto* wrap = new WrapProbe();
     ComponentHandler handler;
     handler.recording = false; // only the count, from the editing thread
     wrap->initialize(nullptr);

@@ -40,7 +40,7 @@ struct UnitExpect
     const char* name;
 };
 
-void expectUnit(VST3Wrap& wrap, int32 index, const UnitExpect& expected)
+void expectUnit(WrapProbe& wrap, int32 index, const UnitExpect& expected)
 {
     SCOPED_TRACE("unit index " + std::to_string(index));
     UnitInfo info;

@@ -27,6 +27,11 @@ public:
         keys.push_back(code);
         return keyAnswer;
     }
+    int32_t onKeyUp(VstKeyCode& code) override
+    {
+        releases.push_back(code);
+        return keyAnswer;
+    }
     VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where,
                                           const VSTGUI::CButtonState&) override
     {
@@ -35,6 +40,7 @@ public:
     }
 
     std::vector<VstKeyCode> keys;
+    std::vector<VstKeyCode> releases;
     std::vector<VSTGUI::CPoint> presses;
     int32_t keyAnswer = 1;
 };
@@ -126,7 +132,7 @@ inline WrapPtr makeWrapWithEditor(TestEditor** editor = nullptr, TestEffect** ef
     config.numParams = 3;
     nextTestEffect() = config;
     nextEditorRect() = size;
-    WrapPtr wrap(new TestWrap(createEffectWithEditor));
+    WrapPtr wrap(new WrapProbe(createEffectWithEditor));
     if (effect)
         *effect = lastTestEffect();
     if (editor)

@@ -135,7 +135,7 @@ TEST_F(View, ViewKeepsTheAdapterAlive)
     create(view);
     // The host lets go of the adapter first: the view's reference keeps it, its
     // effect and the editor until the view goes.
-    VST3Wrap* adapter = wrap.release();
+    WrapProbe* adapter = wrap.release();
     EXPECT_EQ(adapter->release(), 1u);
     FakePlugFrame plugFrame;
     view->setFrame(&plugFrame);
@@ -321,6 +321,36 @@ TEST_F(View, KeysGoToTheEditorsFrame)
     }
     view->removed();
     EXPECT_EQ(view->onKeyDown('a', 0, 0), kResultFalse);
+}
+
+// A control that took a press (Return on a button) needs its release to end the edit.
+TEST_F(View, KeyReleasesGoToTheEditorsFrame)
+{
+    ViewPtr view;
+    create(view);
+    view->attached(nullptr, "X11EmbedWindowID");
+    ASSERT_NE(editor->knob, nullptr);
+    EXPECT_EQ(view->onKeyUp(0, VKEY_RETURN, 0), kResultFalse) << "nothing has the focus";
+    editor->getFrame()->setFocusView(editor->knob);
+    struct Case
+    {
+        int32_t controlAnswer;
+        tresult answer;
+    };
+    for (const Case& c : {Case{1, kResultTrue}, Case{0, kResultFalse}, Case{-1, kResultFalse}})
+    {
+        SCOPED_TRACE(c.controlAnswer);
+        editor->knob->releases.clear();
+        editor->knob->keyAnswer = c.controlAnswer;
+        EXPECT_EQ(view->onKeyUp('x', VKEY_RETURN, MODIFIER_SHIFT), c.answer);
+        ASSERT_EQ(editor->knob->releases.size(), 1u);
+        EXPECT_EQ(editor->knob->releases[0].character, 'x');
+        EXPECT_EQ(editor->knob->releases[0].virt, VKEY_RETURN);
+        EXPECT_EQ(editor->knob->releases[0].modifier, MODIFIER_SHIFT);
+    }
+    EXPECT_TRUE(editor->knob->keys.empty()) << "a release is no press";
+    view->removed();
+    EXPECT_EQ(view->onKeyUp(0, VKEY_RETURN, 0), kResultFalse);
 }
 
 TEST_F(View, FindParameterUnderAPoint)

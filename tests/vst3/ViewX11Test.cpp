@@ -3,90 +3,39 @@
 // on the host's run loop, and a click made with XTest reaches the editor's control
 // when the host's loop reports the connection readable.
 #include "ViewSupport.h"
-
-// gtest before Xlib, whose macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-#include <chrono>
-#include <functional>
-#include <thread>
+#include "X11Parent.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
 
-class ViewX11 : public testing::Test
+class ViewX11 : public X11ParentTest
 {
 protected:
+    ViewX11() : X11ParentTest(100, 200, 400, 300, X11Parent::kNeedXTest) {}
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            GTEST_SKIP() << "the X server has no XTest extension";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 200, 400, 300, 0, 0,
-                                     BlackPixel(display, DefaultScreen(display)));
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        XEvent e;
-        do
-            XNextEvent(display, &e);
-        while (e.type != MapNotify);
+        X11ParentTest::SetUp();
+        if (IsSkipped())
+            return;
         wrap = makeWrapWithEditor(&editor);
     }
     void TearDown() override
     {
         view.reset();
         wrap.reset();
-        if (display)
-        {
-            if (parent)
-                XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
     }
 
-    std::vector<Window> children()
-    {
-        XSync(display, False);
-        Window root = 0, up = 0;
-        Window* list = nullptr;
-        unsigned int count = 0;
-        std::vector<Window> result;
-        if (XQueryTree(display, parent, &root, &up, &list, &count))
-        {
-            result.assign(list, list + count);
-            if (list)
-                XFree(list);
-        }
-        return result;
-    }
+    std::vector<Window> children() { return x11.children(); }
 
     // Lets the host's loop run (descriptor events, then timers unless `eventsOnly`)
     // until `done`, at most ~2 s.
     bool runHostLoopUntil(const std::function<bool()>& done, bool eventsOnly = false)
     {
-        for (int i = 0; i < 400; ++i)
-        {
-            plugFrame.fireEvents();
-            if (!eventsOnly)
-                plugFrame.fireTimers();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return plugFrame.runUntil(done, !eventsOnly);
     }
 
-    Display* display = nullptr;
-    Window parent = 0;
     WrapPtr wrap;
     TestEditor* editor = nullptr;
     FakePlugFrame plugFrame;
@@ -112,8 +61,10 @@ TEST_F(ViewX11, EmbedsIdlesTakesClicksAndLeaves)
     EXPECT_EQ(children(), std::vector<Window>{child});
     XWindowAttributes attributes{};
     ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
-    EXPECT_EQ(attributes.width, 300);
-    EXPECT_EQ(attributes.height, 200);
+    // The window covers the host's larger window; the frame inside keeps the editor's size.
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 300);
+    EXPECT_EQ(editor->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 300, 200));
 
     // The X connection's descriptor and its timer, and the view's idle timer, are
     // registered with the host's loop.
@@ -124,13 +75,8 @@ TEST_F(ViewX11, EmbedsIdlesTakesClicksAndLeaves)
     // Idling draws the frame into the window.
     const int idles = editor->idles;
     EXPECT_TRUE(runHostLoopUntil([&] {
-        XSync(display, False);
-        XImage* image = XGetImage(display, child, 280, 180, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return false;
-        const unsigned long pixel = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return pixel == 0xC81E28; // the test editor's background (200, 30, 40)
+        // the test editor's background (200, 30, 40)
+        return x11.pixel(child, 280, 180) == 0xC81E28ul;
     })) << "the window never showed the frame";
     EXPECT_GT(editor->idles, idles);
 

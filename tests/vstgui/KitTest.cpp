@@ -443,6 +443,73 @@ TEST_F(BitmapTest, FrameBackgroundAndOffsets)
     EXPECT_EQ(framePixel(*rig.frame, 199, 50), kWhiteCColor);
 }
 
+// The colour a bitmap shows, drawn as a frame's background.
+CColor shownColour(CBitmap* bitmap)
+{
+    FrameRig rig;
+    rig.frame->setBackground(bitmap);
+    rig.frame->idle();
+    return framePixel(*rig.frame, 1, 1);
+}
+
+// Bitmaps of one file share one decoded image while any of them lives; once all are
+// gone the file is read again.
+TEST_F(BitmapTest, BitmapsOfOneFileShareTheImageUntilTheLastGoes)
+{
+    folder.writeStrip(131, 4, 4, {kRedCColor});
+    CBitmap* first = new CBitmap(CResourceDescription(131));
+    folder.writeStrip(131, 4, 4, {kBlueCColor});
+    CBitmap* second = new CBitmap(CResourceDescription(131));
+    EXPECT_EQ(shownColour(second), kRedCColor) << "decoded again instead of shared";
+    CBitmap* otherId = new CBitmap(CResourceDescription(128));
+    EXPECT_EQ(otherId->getWidth(), 0) << "a missing resource shares nothing";
+    otherId->forget();
+    first->forget();
+    EXPECT_EQ(shownColour(second), kRedCColor);
+    second->forget();
+    CBitmap* third = new CBitmap(CResourceDescription(131));
+    EXPECT_EQ(shownColour(third), kBlueCColor) << "the image outlived its last bitmap";
+    third->forget();
+}
+
+// PNG bytes carried in the library serve where the resource folder has no file; a
+// file in the folder wins; bytes that do not decode give an empty bitmap.
+TEST_F(BitmapTest, EmbeddedBytesServeWhereNoFileIs)
+{
+    const std::vector<unsigned char> green = GuiTestSupport::pngBytes(5, 3, kGreenCColor);
+    const std::vector<unsigned char> cut(green.begin(), green.begin() + green.size() / 2);
+    const CEmbeddedResource table[] = {
+        {128, green.data(), green.size()},
+        {129, cut.data(), cut.size()},
+        {131, green.data(), green.size()},
+    };
+    setEmbeddedResources(table, 3);
+    folder.writeStrip(131, 7, 2, {kRedCColor});
+    struct Case
+    {
+        int32_t id;
+        CCoord width;
+        CColor colour;
+    };
+    const Case cases[] = {
+        {128, 5, kGreenCColor},
+        {129, 0, kBlackCColor},
+        {130, 0, kBlackCColor},
+        {131, 7, kRedCColor},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        CBitmap* bitmap = new CBitmap(CResourceDescription(c.id));
+        EXPECT_EQ(bitmap->getWidth(), c.width);
+        EXPECT_EQ(shownColour(bitmap), c.colour);
+        bitmap->forget();
+    }
+    setEmbeddedResources(nullptr, 0);
+    CBitmap gone{CResourceDescription(128)};
+    EXPECT_EQ(gone.getWidth(), 0);
+}
+
 struct KickListener : IControlListener
 {
     void valueChanged(CControl* c) override { values.push_back(c->getValue()); }
@@ -498,6 +565,26 @@ TEST(CTextLabel, DrawsItsTextInTheFontColour)
     EXPECT_EQ(label->getText(), "10000");
     label->setText("10000");
     EXPECT_FALSE(label->isDirty()) << "same text";
+}
+
+// A label draws a one-pixel frame in its frame colour unless its style says kNoFrame.
+TEST(CTextLabel, FrameOnlyWithoutNoFrame)
+{
+    for (int32_t style : {0, int32_t(kNoFrame)})
+    {
+        SCOPED_TRACE(style);
+        FrameRig rig;
+        auto* label = new CTextLabel(CRect(10, 10, 110, 40), nullptr, nullptr, style);
+        label->setBackColor(kTransparentCColor);
+        label->setFrameColor(kRedCColor);
+        rig.frame->addView(label);
+        rig.frame->idle();
+        const CColor expected = style == kNoFrame ? kBlackCColor : kRedCColor;
+        EXPECT_EQ(framePixel(*rig.frame, 50, 10), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 10, 25), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 109, 25), expected);
+        EXPECT_EQ(framePixel(*rig.frame, 50, 20), kBlackCColor) << "no text, nothing inside";
+    }
 }
 
 // A clock that the tests move by hand.
@@ -776,6 +863,51 @@ TEST(AEffGUIEditor, BindsTheFrameToTheEffect)
     e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
     EXPECT_EQ(editor->getFrame(), nullptr);
     e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
+}
+
+// What a VST 2.4 host learns from effEditKeyDown and effEditKeyUp: 1 for a key the
+// focused control used, 0 for one the host should handle itself.
+TEST(AEffGUIEditor, HostKeysAnswerWhetherTheEditorUsedThem)
+{
+    HostLog::calls.clear();
+    PlainEffect effect;
+    auto* editor = new TestEditor(&effect);
+    AEffect* e = effect.getAeffect();
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.f), 1);
+    auto* button = new CKickButton(CRect(100, 0, 150, 50), nullptr, 7, 0, nullptr);
+    editor->getFrame()->addView(button);
+
+    struct Case
+    {
+        const char* what;
+        CView* focus;
+        VstInt32 opcode, character;
+        VstIntPtr virt;
+        float modifier;
+        VstIntPtr answer;
+    };
+    const Case cases[] = {
+        {"knob, space", editor->knob, effEditKeyDown, ' ', VKEY_SPACE, 0, 0},
+        {"knob, letter", editor->knob, effEditKeyDown, 'q', 0, 0, 0},
+        {"knob, Return", editor->knob, effEditKeyDown, 0, VKEY_RETURN, 0, 0},
+        {"knob, Up", editor->knob, effEditKeyDown, 0, VKEY_UP, 0, 1},
+        {"knob, Left with Shift", editor->knob, effEditKeyDown, 0, VKEY_LEFT, MODIFIER_SHIFT, 1},
+        {"knob, release of Up", editor->knob, effEditKeyUp, 0, VKEY_UP, 0, 0},
+        {"button, space", button, effEditKeyDown, ' ', VKEY_SPACE, 0, 0},
+        {"button, Return", button, effEditKeyDown, 0, VKEY_RETURN, 0, 1},
+        {"button, release of Return", button, effEditKeyUp, 0, VKEY_RETURN, 0, 1},
+        {"button, release of space", button, effEditKeyUp, ' ', VKEY_SPACE, 0, 0},
+        {"nothing focused, Up", nullptr, effEditKeyDown, 0, VKEY_UP, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        editor->getFrame()->setFocusView(c.focus);
+        EXPECT_EQ(e->dispatcher(e, c.opcode, c.character, c.virt, nullptr, c.modifier), c.answer);
+    }
+    EXPECT_NEAR(editor->knob->getValue(), 0.09f, 1e-6f) << "Up, then a tenth of a step down";
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
+    EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 0, VKEY_UP, nullptr, 0.f), 0) << "closed";
 }
 
 TEST(AEffGUIEditor, FrameIsNotIdledFromInsideDoIdleStuff)

@@ -1,15 +1,24 @@
-// The kit draws and runs timers on the main thread only; calls from other threads
-// change nothing.
+// The kit's thread: the thread that makes a frame holds the kit while the frame lives;
+// other threads neither draw nor turn the loop, but may add and remove timers and
+// event sources, and a removed callback is never called once its removal returns.
 #include "GuiTestSupport.h"
 #include "vstgui.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace VSTGUI;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Counter : CBaseObject
 {
@@ -18,38 +27,287 @@ struct Counter : CBaseObject
         ++fired;
         return kMessageNotified;
     }
-    int fired = 0;
+    std::atomic<int> fired{0};
 };
 
-TEST(MainThreadOnly, OtherThreadsNeitherDrawNorRunTheLoop)
+template <class F>
+void onAnotherThread(F f)
 {
-    RunLoop::get(); // this thread is the main thread
+    std::thread worker(f);
+    worker.join();
+}
+
+TEST(KitThread, OtherThreadsNeitherDrawNorRunTheLoop)
+{
     GuiTestSupport::RecordingEditorInterface editor;
-    CFrame* frame = new CFrame(CRect(0, 0, 60, 60), nullptr, &editor);
+    CFrame* frame = new CFrame(CRect(0, 0, 60, 60), nullptr, &editor); // this thread's now
+    ASSERT_TRUE(frame->isOpen());
+    EXPECT_TRUE(RunLoop::get().isMainThread());
     auto* knob = new CKnob(CRect(0, 0, 60, 60), nullptr, 0, nullptr, nullptr);
     frame->addView(knob);
     Counter target;
-    auto* running = new CVSTGUITimer(&target, 1, true);
-    bool startedElsewhere = true;
-    std::thread worker([&] {
+    CVSTGUITimer* elsewhere = nullptr;
+    bool mainThreadElsewhere = true;
+    onAnotherThread([&] {
+        mainThreadElsewhere = RunLoop::get().isMainThread();
         frame->idle();
         frame->paintPending();
         RunLoop::get().pump();
-        CVSTGUITimer elsewhere(&target, 1);
-        startedElsewhere = elsewhere.start();
+        // Made and started here, it fires on the kit's thread.
+        elsewhere = new CVSTGUITimer(&target, 1, true);
+        std::this_thread::sleep_for(3ms);
+        RunLoop::get().pump();
     });
-    worker.join();
-    EXPECT_FALSE(startedElsewhere);
+    EXPECT_FALSE(mainThreadElsewhere);
+    EXPECT_TRUE(elsewhere->isRunning());
     EXPECT_TRUE(knob->isDirty()) << "nothing drawn on the worker";
     EXPECT_EQ(GuiTestSupport::framePixel(*frame, 30, 30).alpha, 0);
     EXPECT_EQ(target.fired, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     frame->idle();
     EXPECT_FALSE(knob->isDirty());
     EXPECT_EQ(GuiTestSupport::framePixel(*frame, 30, 30).alpha, 255);
     EXPECT_EQ(target.fired, 1);
-    running->forget();
+    onAnotherThread([&] { elsewhere->forget(); });
     frame->forget();
+    EXPECT_FALSE(RunLoop::get().isMainThread()) << "free again";
+}
+
+// A host that makes effects on one thread and opens editors on another, then another.
+TEST(KitThread, TheLoopGoesToTheThreadThatOpensWhileItIsFree)
+{
+    GuiTestSupport::RecordingEditorInterface editor;
+    bool openOnWorker = false;
+    bool secondOnMain = true;
+    bool pumpedOnWorker = false;
+    Counter target;
+    auto* timer = new CVSTGUITimer(&target, 1, true); // made on this thread
+    onAnotherThread([&] {
+        CFrame* frame = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
+        openOnWorker = frame->isOpen();
+        onAnotherThread([&] {
+            CFrame* second = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
+            secondOnMain = second->isOpen();
+            second->forget();
+        });
+        std::this_thread::sleep_for(3ms);
+        frame->idle();
+        pumpedOnWorker = target.fired == 1;
+        frame->forget();
+    });
+    EXPECT_TRUE(openOnWorker);
+    EXPECT_FALSE(secondOnMain) << "the worker holds the kit";
+    EXPECT_TRUE(pumpedOnWorker) << "a timer made elsewhere fires on the frame's thread";
+    CFrame* frame = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
+    EXPECT_TRUE(frame->isOpen()) << "free again after the worker's frame";
+    frame->forget();
+    timer->forget();
+}
+
+// Records calls that come after the owner said the callback was gone.
+struct Probe : ITimerCallback, IEventCallback
+{
+    void onTimer() override { hit(); }
+    void onEvent() override { hit(); }
+    void hit()
+    {
+        if (gone.load())
+            ++late;
+        ++calls;
+        std::this_thread::sleep_for(20us); // widens the window for a removal to meet a call
+    }
+    std::atomic<bool> gone{false};
+    std::atomic<int> late{0};
+    std::atomic<int> calls{0};
+};
+
+// Timers and event sources added, removed and freed on workers while the loop's
+// thread pumps without pause.
+TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
+{
+    ASSERT_TRUE(RunLoop::get().bindThread());
+    std::atomic<bool> stop{false};
+    std::atomic<int> lateTimers{0};
+    std::deque<Probe> probes; // kept alive to see late calls without undefined behaviour
+    std::mutex probesMutex;
+    auto newProbe = [&]() -> Probe& {
+        std::lock_guard<std::mutex> lock(probesMutex);
+        return probes.emplace_back();
+    };
+    auto worker = [&](int seed) {
+        for (int round = 0; round < 150; ++round)
+        {
+            Probe& timerProbe = newProbe();
+            Probe& sourceProbe = newProbe();
+            RunLoop::get().addTimer(&timerProbe, 1);
+            RunLoop::get().addEventHandler(&sourceProbe, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(50 + (round * seed) % 900));
+            EXPECT_TRUE(RunLoop::get().removeTimer(&timerProbe));
+            timerProbe.gone = true;
+            EXPECT_TRUE(RunLoop::get().removeEventHandler(&sourceProbe));
+            sourceProbe.gone = true;
+            // A kit timer freed for real: its target must not hear of it again.
+            struct Target : CBaseObject
+            {
+                CMessageResult notify(CBaseObject*, IdStringPtr) override
+                {
+                    if (released->load())
+                        ++*late;
+                    return kMessageNotified;
+                }
+                std::atomic<bool>* released;
+                std::atomic<int>* late;
+            };
+            std::atomic<bool> released{false};
+            Target target;
+            target.released = &released;
+            target.late = &lateTimers;
+            auto* timer = new CVSTGUITimer(&target, 1, true);
+            std::this_thread::sleep_for(std::chrono::microseconds(100 + (round * seed) % 700));
+            timer->forget();
+            released = true;
+            std::this_thread::sleep_for(1500us); // longer than a period: a late call would come
+        }
+    };
+    std::thread a(worker, 7), b(worker, 13);
+    std::thread stopper([&] {
+        a.join();
+        b.join();
+        stop = true;
+    });
+    while (!stop.load())
+        RunLoop::get().pump();
+    stopper.join();
+    int late = 0, calls = 0;
+    for (const Probe& p : probes)
+    {
+        late += p.late;
+        calls += p.calls;
+    }
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(lateTimers.load(), 0);
+    EXPECT_GT(calls, 0) << "the callbacks did run while registered";
+    RunLoop::get().unbindThread();
+}
+
+// A callback may remove itself, and others, while it runs; nothing waits for itself.
+TEST(KitThread, ACallbackRemovesItselfAndAnotherWithoutWaiting)
+{
+    ASSERT_TRUE(RunLoop::get().bindThread());
+    struct SelfRemover : ITimerCallback
+    {
+        void onTimer() override
+        {
+            ++calls;
+            RunLoop::get().removeTimer(other);
+            RunLoop::get().removeTimer(this);
+        }
+        ITimerCallback* other = nullptr;
+        int calls = 0;
+    };
+    Probe other;
+    auto first = std::make_unique<SelfRemover>();
+    auto second = std::make_unique<SelfRemover>();
+    first->other = &other;
+    second->other = &other;
+    RunLoop::get().addTimer(first.get(), 1);
+    RunLoop::get().addTimer(&other, 1);
+    RunLoop::get().addTimer(second.get(), 1);
+    std::this_thread::sleep_for(3ms);
+    RunLoop::get().pump();
+    std::this_thread::sleep_for(3ms);
+    RunLoop::get().pump();
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(other.calls, 0) << "removed by the first before its turn";
+    RunLoop::get().unbindThread();
+}
+
+// Registrations made on other threads reach a host's loop on the loop's thread, at its
+// next call into the kit; a removal elsewhere silences the host's call at once.
+struct FakeHostLoop : IHostRunLoop
+{
+    bool registerEventHandler(IEventCallback* h, int) override
+    {
+        handlers.push_back(h);
+        return true;
+    }
+    bool unregisterEventHandler(IEventCallback* h) override
+    {
+        handlers.erase(std::remove(handlers.begin(), handlers.end(), h), handlers.end());
+        return true;
+    }
+    bool registerTimer(ITimerCallback* t, uint64_t) override
+    {
+        EXPECT_TRUE(RunLoop::get().isMainThread()) << "host loops are called on their thread";
+        timers.push_back(t);
+        return true;
+    }
+    bool unregisterTimer(ITimerCallback* t) override
+    {
+        EXPECT_TRUE(RunLoop::get().isMainThread());
+        timers.erase(std::remove(timers.begin(), timers.end(), t), timers.end());
+        return true;
+    }
+    std::vector<IEventCallback*> handlers;
+    std::vector<ITimerCallback*> timers;
+};
+
+TEST(KitThread, HostLoopLearnsOfOtherThreadsRegistrationsOnItsThread)
+{
+    FakeHostLoop host;
+    Probe ticker; // stands for the X connection's timer, always registered
+    RunLoop::get().addTimer(&ticker, 10);
+    ASSERT_TRUE(RunLoop::get().setHostRunLoop(&host));
+    ASSERT_EQ(host.timers.size(), 1u);
+    Probe fromWorker;
+    onAnotherThread([&] {
+        RunLoop::get().addTimer(&fromWorker, 10);
+        EXPECT_FALSE(RunLoop::get().setHostRunLoop(nullptr)) << "not the loop's thread";
+    });
+    EXPECT_EQ(host.timers.size(), 1u) << "not yet: the host is not called from the worker";
+    host.timers[0]->onTimer();
+    EXPECT_EQ(ticker.calls, 1);
+    ASSERT_EQ(host.timers.size(), 2u);
+    ITimerCallback* workers = host.timers[1];
+    workers->onTimer();
+    EXPECT_EQ(fromWorker.calls, 1);
+    onAnotherThread([&] { RunLoop::get().removeTimer(&fromWorker); });
+    workers->onTimer(); // the host still holds it until the loop's thread catches up
+    EXPECT_EQ(fromWorker.calls, 1);
+    host.timers[0]->onTimer();
+    EXPECT_EQ(host.timers.size(), 1u);
+    EXPECT_TRUE(RunLoop::get().setHostRunLoop(nullptr));
+    EXPECT_TRUE(host.timers.empty());
+    RunLoop::get().removeTimer(&ticker);
+    EXPECT_FALSE(RunLoop::get().isMainThread());
+}
+
+// Editors of several instances may be opened and closed on different threads: the
+// bitmaps they make share decoded images under the kit's own lock.
+TEST(SharedBitmaps, MadeAndReleasedOnSeveralThreads)
+{
+    GuiTestSupport::ResourceFolder folder;
+    folder.writeStrip(131, 6, 2, {kRedCColor, kGreenCColor});
+    const std::vector<unsigned char> bytes = GuiTestSupport::pngBytes(3, 3, kBlueCColor);
+    const CEmbeddedResource table[] = {{128, bytes.data(), bytes.size()}};
+    setEmbeddedResources(table, 1);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                auto* strip = new CBitmap(CResourceDescription(131));
+                auto* embedded = new CBitmap(CResourceDescription(128));
+                wrong[t] += strip->getHeight() != 4 || embedded->getWidth() != 3;
+                strip->forget();
+                embedded->forget();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    setEmbeddedResources(nullptr, 0);
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 } // namespace

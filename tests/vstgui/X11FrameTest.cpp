@@ -2,13 +2,10 @@
 // extension reach the knob, and the window shows what the frame drew.
 #include "FvxCKnob.h"
 #include "GuiTestSupport.h"
+#include "X11Parent.h"
 #include "vstgui.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,36 +25,14 @@ struct Listener : IControlListener
     std::vector<std::string>& log;
 };
 
-class X11FrameTest : public testing::Test
+class X11FrameTest : public X11ParentTest
 {
 protected:
-    void SetUp() override
-    {
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            GTEST_SKIP() << "no X display; this test runs under xvfb-run";
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            GTEST_SKIP() << "the X server has no XTest extension";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 100, 200, 300, 300, 0, 0,
-                                     BlackPixel(display, DefaultScreen(display)));
-        XSelectInput(display, parent, StructureNotifyMask);
-        XMapWindow(display, parent);
-        XEvent e;
-        do
-            XNextEvent(display, &e);
-        while (e.type != MapNotify);
-    }
+    X11FrameTest() : X11ParentTest(100, 200, 300, 300, X11Parent::kNeedXTest) {}
     void TearDown() override
     {
         if (frame)
             frame->forget();
-        if (display)
-        {
-            if (parent)
-                XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
     }
 
     void openFrameWithKnob(float value)
@@ -86,10 +61,7 @@ protected:
 
     CPoint rootPoint(int x, int y)
     {
-        int rx = 0, ry = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, frame->getWindowId(), DefaultRootWindow(display), x, y, &rx,
-                              &ry, &child);
+        const auto [rx, ry] = x11.onRoot(frame->getWindowId(), x, y);
         return CPoint(rx, ry);
     }
 
@@ -102,14 +74,9 @@ protected:
 
     unsigned long windowPixel(int x, int y)
     {
-        XSync(display, False);
-        XImage* image = XGetImage(display, frame->getWindowId(), x, y, 1, 1, AllPlanes, ZPixmap);
-        EXPECT_NE(image, nullptr);
-        if (!image)
-            return 0;
-        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
-        XDestroyImage(image);
-        return pixel;
+        const std::optional<unsigned long> pixel = x11.pixel(frame->getWindowId(), x, y);
+        EXPECT_TRUE(pixel.has_value());
+        return pixel.value_or(0);
     }
 
     size_t count(const std::string& entry) const
@@ -128,8 +95,6 @@ protected:
     std::vector<std::string> log;
     Editor editor{log};
     Listener listener{log};
-    Display* display = nullptr;
-    Window parent = 0;
     CFrame* frame = nullptr;
     FvxCKnob* knob = nullptr;
 };
@@ -255,19 +220,10 @@ TEST_F(X11FrameTest, ButtonsModifiersAndDoubleClicks)
 TEST_F(X11FrameTest, ClosingTheFrameTakesItsWindowOut)
 {
     openFrameWithKnob(0.5f);
-    auto children = [&] {
-        Window root = 0, parentOfParent = 0, *list = nullptr;
-        unsigned int n = 0;
-        XQueryTree(display, parent, &root, &parentOfParent, &list, &n);
-        if (list)
-            XFree(list);
-        return n;
-    };
-    EXPECT_EQ(children(), 1u);
+    EXPECT_EQ(x11.children().size(), 1u);
     frame->forget();
     frame = nullptr;
-    XSync(display, False);
-    EXPECT_EQ(children(), 0u);
+    EXPECT_TRUE(x11.children().empty());
 }
 
 TEST_F(X11FrameTest, ParentThatIsNoWindowLeavesTheFrameOffscreen)

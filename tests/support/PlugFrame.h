@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 // A host's plug frame that offers a Linux run loop (unless told not to). The loop
@@ -113,6 +116,26 @@ public:
             e.handler->release();
         }
     }
+    // Turns the loop as a host does (descriptors, then timers unless `timersToo` is
+    // false) until `done` answers true, for at most about `ms` milliseconds.
+    bool runUntil(const std::function<bool()>& done, bool timersToo = true, int ms = 2000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
+        {
+            fireEvents();
+            if (timersToo)
+                fireTimers();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    // The loop turning for a while with nothing to wait for.
+    void runFor(int ms) { runUntil([] { return false; }, true, ms); }
+
     size_t timersWithInterval(Steinberg::Linux::TimerInterval ms) const
     {
         return static_cast<size_t>(std::count_if(

@@ -166,7 +166,10 @@ public:
     ParamQueue(ParamID id, std::vector<Point> points) : id(id), points(std::move(points)) {}
 
     ParamID PLUGIN_API getParameterId() override { return id; }
-    int32 PLUGIN_API getPointCount() override { return static_cast<int32>(points.size()); }
+    int32 PLUGIN_API getPointCount() override
+    {
+        return claimedPoints >= 0 ? claimedPoints : static_cast<int32>(points.size());
+    }
     tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override
     {
         if (failGetPoint || index < 0 || index >= static_cast<int32>(points.size()))
@@ -192,6 +195,7 @@ public:
     ParamID id;
     std::vector<Point> points;
     bool failGetPoint = false;
+    int32 claimedPoints = -1; // a count that lies about `points`, unless below 0
 };
 
 class ParamChanges : public IParameterChanges
@@ -270,23 +274,17 @@ public:
     int32 failIndex = -1;
 };
 
-// Stereo in, stereo out, 32-bit buffers of a fixed size.
-struct StereoBuffers
+// One stereo bus each way over channel pointers that the caller owns.
+struct StereoBuses
 {
-    explicit StereoBuffers(int32 frames)
-        : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
-          outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames))
+    void point(float** in, float** out)
     {
-        inPtrs[0] = inL.data();
-        inPtrs[1] = inR.data();
-        outPtrs[0] = outL.data();
-        outPtrs[1] = outR.data();
         input.numChannels = 2;
-        input.channelBuffers32 = inPtrs;
+        input.channelBuffers32 = in;
         output.numChannels = 2;
-        output.channelBuffers32 = outPtrs;
+        output.channelBuffers32 = out;
     }
-    // Fills `data` for one 32-bit real-time block over these buffers.
+    // Fills `data` for one 32-bit real-time block over these buses.
     void attach(ProcessData& data, int32 frames)
     {
         data.processMode = kRealtime;
@@ -298,11 +296,27 @@ struct StereoBuffers
         data.outputs = &output;
     }
 
+    AudioBusBuffers input{};
+    AudioBusBuffers output{};
+};
+
+// Stereo in, stereo out, 32-bit buffers of a fixed size.
+struct StereoBuffers : StereoBuses
+{
+    explicit StereoBuffers(int32 frames)
+        : inL(static_cast<size_t>(frames)), inR(static_cast<size_t>(frames)),
+          outL(static_cast<size_t>(frames)), outR(static_cast<size_t>(frames))
+    {
+        inPtrs[0] = inL.data();
+        inPtrs[1] = inR.data();
+        outPtrs[0] = outL.data();
+        outPtrs[1] = outR.data();
+        point(inPtrs, outPtrs);
+    }
+
     std::vector<float> inL, inR, outL, outR;
     float* inPtrs[2];
     float* outPtrs[2];
-    AudioBusBuffers input{};
-    AudioBusBuffers output{};
 };
 
 } // namespace TestHost
