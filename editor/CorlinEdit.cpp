@@ -2,6 +2,8 @@
 
 #include "ZrEditor.h"
 
+#include <cmath>
+
 CorlinEdit::CorlinEdit(audioMasterCallback audioMaster) : Corlin(audioMaster)
 {
 }
@@ -11,7 +13,8 @@ CorlinEdit::~CorlinEdit() = default;
 void CorlinEdit::setParameter(VstInt32 index, float value)
 {
     Corlin::setParameter(index, value);
-    if (editor)
+    // The effect leaves a value that is not finite out; the knobs keep theirs too.
+    if (editor && std::isfinite(value))
         static_cast<AEffGUIEditor*>(editor)->setParameter(index, value);
 }
 

@@ -1,108 +1,79 @@
 #pragma once
 
 #include "BrenntSVF.h"
+#include "Float4.h"
+#include "SvfKernel.h"
 
-#include <emmintrin.h>
+#include <array>
 
 // Four BrenntSVF recursions side by side in one SSE register, lane k being the
-// k-th filter handed to load(). Every lane runs exactly the single-precision
-// operations of BrenntSVF in the same order (SSE arithmetic, division and square
-// root are correctly rounded, like their scalar forms), so each lane's results
-// are bit-identical to that filter run on its own. The four recursions are
-// independent, so their dependency chains overlap instead of running one after
-// another. Plain values: copy them into locals in hot loops so they stay in
-// registers.
+// k-th filter handed to load(). Every lane runs the kernel of BrenntSVF
+// (SvfKernel.h) on its own numbers, so each lane's results are bit-identical to
+// that filter run on its own; the four dependency chains overlap instead of
+// running one after another. A plain value: copy it into a local in hot loops so
+// it stays in registers.
+//
+// Lane layout of the effect: lanes 0 and 1 hold the low-pass filters of the left
+// and right channel, lanes 2 and 3 the high-pass filters in the same order. The
+// signal path takes the low outputs of lanes 0 and 1 and the high outputs of
+// lanes 2 and 3.
 struct BrenntQuad
 {
-    __m128 low;
-    __m128 band;
-    __m128 high;
-    __m128 freq;
-    __m128 damp;
+    static constexpr int kLanes = 4;
+    // The filters in lane order.
+    using Filters = std::array<BrenntSVF*, kLanes>;
+
+    // state
+    Float4 low;
+    Float4 band;
+    Float4 high;
+    // coefficients
+    Float4 freq;
+    Float4 damp;
 
     // State and coefficients of four filters; their drive stays with them.
-    static BrenntQuad load(const BrenntSVF& a, const BrenntSVF& b, const BrenntSVF& c,
-                           const BrenntSVF& d)
+    static BrenntQuad load(const Filters& f)
     {
-        return {_mm_setr_ps(a.low, b.low, c.low, d.low),
-                _mm_setr_ps(a.band, b.band, c.band, d.band),
-                _mm_setr_ps(a.high, b.high, c.high, d.high),
-                _mm_setr_ps(a.freq, b.freq, c.freq, d.freq),
-                _mm_setr_ps(a.damp, b.damp, c.damp, d.damp)};
+        return {Float4::lanes(f[0]->low, f[1]->low, f[2]->low, f[3]->low),
+                Float4::lanes(f[0]->band, f[1]->band, f[2]->band, f[3]->band),
+                Float4::lanes(f[0]->high, f[1]->high, f[2]->high, f[3]->high),
+                Float4::lanes(f[0]->freq, f[1]->freq, f[2]->freq, f[3]->freq),
+                Float4::lanes(f[0]->damp, f[1]->damp, f[2]->damp, f[3]->damp)};
     }
 
-    void store(BrenntSVF& a, BrenntSVF& b, BrenntSVF& c, BrenntSVF& d) const
+    void store(const Filters& f) const
     {
-        storeLanes(low, a.low, b.low, c.low, d.low);
-        storeLanes(band, a.band, b.band, c.band, d.band);
-        storeLanes(high, a.high, b.high, c.high, d.high);
-        storeLanes(freq, a.freq, b.freq, c.freq, d.freq);
-        storeLanes(damp, a.damp, b.damp, c.damp, d.damp);
+        alignas(16) float lanes[5][kLanes];
+        _mm_store_ps(lanes[0], low.v);
+        _mm_store_ps(lanes[1], band.v);
+        _mm_store_ps(lanes[2], high.v);
+        _mm_store_ps(lanes[3], freq.v);
+        _mm_store_ps(lanes[4], damp.v);
+        for (int k = 0; k < kLanes; ++k)
+        {
+            f[k]->low = lanes[0][k];
+            f[k]->band = lanes[1][k];
+            f[k]->high = lanes[2][k];
+            f[k]->freq = lanes[3][k];
+            f[k]->damp = lanes[4][k];
+        }
     }
 
     // The four filters' drive, read once (each is written by other threads).
-    static __m128 loadDrive(const BrenntSVF& a, const BrenntSVF& b, const BrenntSVF& c,
-                            const BrenntSVF& d)
+    static Float4 loadDrive(const Filters& f)
     {
-        return _mm_setr_ps(a.drive.load(std::memory_order_relaxed),
-                           b.drive.load(std::memory_order_relaxed),
-                           c.drive.load(std::memory_order_relaxed),
-                           d.drive.load(std::memory_order_relaxed));
+        return Float4::lanes(f[0]->drive.load(std::memory_order_relaxed),
+                             f[1]->drive.load(std::memory_order_relaxed),
+                             f[2]->drive.load(std::memory_order_relaxed),
+                             f[3]->drive.load(std::memory_order_relaxed));
     }
 
-    static __m128 select(__m128 mask, __m128 ifSet, __m128 ifClear)
+    // BrenntSVF::tune on every lane, with its own cutoff.
+    void tune(Float4 cutoff, float sampleRate, float resonance)
     {
-        return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear));
+        svfTune(cutoff, Float4(kSvfOversample), Float4(sampleRate), Float4(resonance), freq, damp);
     }
 
-    // BrenntSVF::tune, lane by lane.
-    static void tune(__m128 cutoff, __m128 oversample, float sampleRate, float resonance,
-                     __m128& freq, __m128& damp)
-    {
-        const __m128 quarter = _mm_set1_ps(0.25f);
-        const __m128 two = _mm_set1_ps(2.f);
-        __m128 ratio = _mm_div_ps(cutoff, _mm_mul_ps(oversample, _mm_set1_ps(sampleRate)));
-        ratio = select(_mm_cmplt_ps(ratio, quarter), ratio, quarter); // NaN goes to the cap
-        const __m128 theta = _mm_mul_ps(ratio, _mm_set1_ps(kSvfPi));
-        const __m128 theta2 = _mm_mul_ps(theta, theta);
-        __m128 s = _mm_sub_ps(_mm_mul_ps(theta2, _mm_set1_ps(0.00761f)), _mm_set1_ps(0.16605f));
-        s = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(s, theta2), _mm_set1_ps(1.f)), theta);
-        freq = _mm_add_ps(s, s);
-
-        __m128 d = _mm_sub_ps(_mm_div_ps(_mm_set1_ps(1.f), s), s);
-        d = select(_mm_cmplt_ps(two, d), two, d);
-        const __m128 fourthRoot = _mm_sqrt_ps(_mm_sqrt_ps(_mm_set1_ps(resonance)));
-        const __m128 resonant = _mm_sub_ps(two, _mm_mul_ps(two, fourthRoot));
-        damp = select(_mm_cmplt_ps(resonant, d), resonant, d);
-    }
-
-    // BrenntSVF::step on all four lanes; `drive` from loadDrive.
-    static void step(__m128 x, __m128 drive, __m128 freq, __m128 damp, __m128& low,
-                     __m128& band, __m128& high)
-    {
-        const __m128 oldBand = band;
-        const __m128 n = _mm_sub_ps(x, _mm_mul_ps(damp, oldBand));
-        low = _mm_add_ps(low, _mm_mul_ps(freq, oldBand));
-        high = _mm_sub_ps(n, low);
-        const __m128 cube = _mm_mul_ps(_mm_mul_ps(oldBand, oldBand), oldBand);
-        band = _mm_add_ps(_mm_sub_ps(oldBand, _mm_mul_ps(drive, cube)), _mm_mul_ps(freq, high));
-    }
-
-    // Lanes where a value is infinite or not a number.
-    static __m128 notFinite(__m128 v)
-    {
-        const __m128 zeroIfFinite = _mm_sub_ps(v, v);
-        return _mm_cmpunord_ps(zeroIfFinite, zeroIfFinite);
-    }
-
-private:
-    static void storeLanes(__m128 v, float& a, float& b, float& c, float& d)
-    {
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, v);
-        a = lanes[0];
-        b = lanes[1];
-        c = lanes[2];
-        d = lanes[3];
-    }
+    // BrenntSVF::step on every lane.
+    void step(Float4 x, Float4 drive) { svfStep(x, drive, freq, damp, low, band, high); }
 };

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "SvfKernel.h"
+
 #include <atomic>
 
 // Chamberlin state-variable filter, run twice per sample with the same input
 // (double sampling), with a cubic saturation of the band state ("drive").
 // One filter yields a low-pass and a high-pass output at once. The sine of the
 // tuning angle is a polynomial approximation; everything is single precision
-// in a fixed order of operations, so results are reproducible bit for bit.
+// in a fixed order of operations (SvfKernel.h), so results are reproducible bit
+// for bit.
 struct BrenntSVF
 {
     struct Output
@@ -15,19 +18,18 @@ struct BrenntSVF
         float high;
     };
 
+    // state
     float low = 0.f;  // low-pass state and output of the last step
     float band = 0.f; // band-pass state
     float high = 0.f; // high-pass output of the last step
+    // coefficients
     float freq = 0.f; // tuning coefficient
     // Written by any thread through the effect's "drive" parameter, read by the audio thread.
     std::atomic<float> drive{0.f};
     float damp = 0.f;
-    float oversample = 2.f;
+    float oversample = kSvfOversample;
 
     void tune(float cutoff, float sampleRate, float resonance);
     void step(float x);
     Output processSample(float x);
 };
-
-// Single-precision pi one unit in the last place below the nearest float to pi.
-constexpr float kSvfPi = 3.1415925f;

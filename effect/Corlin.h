@@ -5,10 +5,10 @@
 #include "CExpMapper.h"
 #include "CorlinPrg.h"
 
+#include <array>
 #include <atomic>
 
 struct BrenntQuad;
-struct BrenntQuadMemo;
 
 // The filter effect: one stereo filter played with a single knob. Below the
 // centre a low-pass sweeps 80 Hz..10 kHz, the centre passes dry, above it a
@@ -91,14 +91,18 @@ protected:
         float knob;
         float resonance;
     } tuned;
-    // Audio thread: the filters' last frames, replayed while they ring in
-    // subnormal numbers after the input fell silent.
-    BrenntQuadMemo* quietMemo;
 
 private:
+    // The four filters in the lane order of BrenntQuad.
+    std::array<BrenntSVF*, 4> filterLanes() { return {&lowLeft, &lowRight, &highLeft, &highRight}; }
     void updateRate();
-    // The coefficients of the update that sets zone `newZone` at knob position `knob`,
-    // into `next.freq` and `next.damp` (lanes: lowLeft, lowRight, highLeft, highRight),
-    // which already hold the filters' coefficients: unchanged inputs leave them so.
-    void retune(float knob, int newZone, BrenntQuad& next);
+    // resume, initFilters and processReplacing set the arithmetic's mode and call
+    // these; kept out of line so the compiler computes nothing before the mode is set.
+    [[gnu::noinline]] void restart();
+    [[gnu::noinline]] void settleFilters();
+    [[gnu::noinline]] void processBlock(float** inputs, float** outputs, VstInt32 sampleFrames);
+    // The coefficients of the update at knob position `knob`, into `next.freq` and
+    // `next.damp`, which already hold the filters' coefficients: unchanged inputs
+    // leave them so.
+    void retune(float knob, BrenntQuad& next);
 };

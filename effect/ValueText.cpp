@@ -12,14 +12,17 @@ namespace ValueText {
 void cutoff(float knob, char* text)
 {
     float c;
-    if (knob < kLowZoneEnd)
-        c = Mothwick::Utility::CExpMapper(kMapperMinimum, kLowMaximum, kMapperInitial)
-                .setAndGetValue(knob * kZoneScale);
-    else if (knob > kHighZoneStart)
-        c = Mothwick::Utility::CExpMapper(kMapperMinimum, kHighMaximum, kMapperInitial)
-                .setAndGetValue(knob * kZoneScale - kHighZoneOffset);
-    else
+    switch (zoneOf(knob))
     {
+    case kLowZone:
+        c = Mothwick::Utility::CExpMapper(kMapperMinimum, kLowMaximum, kMapperInitial)
+                .setAndGetValue(lowMapperPosition(knob));
+        break;
+    case kHighZone:
+        c = Mothwick::Utility::CExpMapper(kMapperMinimum, kHighMaximum, kMapperInitial)
+                .setAndGetValue(highMapperPosition(knob));
+        break;
+    default:
         std::strcpy(text, "---");
         return;
     }

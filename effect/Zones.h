@@ -1,7 +1,7 @@
 #pragma once
 
-// Constants of the knob's zones and the two cutoff ranges, shared by the signal
-// path and the value texts. All single precision.
+// The knob's zones and how a knob position maps to the two cutoffs, shared by
+// the signal path and the value texts. All single precision.
 constexpr float kLowZoneEnd = 0.45f;    // below: low-pass zone
 constexpr float kHighZoneStart = 0.55f; // above: high-pass zone
 constexpr float kZoneScale = 2.2222223f;
@@ -17,3 +17,23 @@ enum Zone : int
     kCentreZone = 1,
     kHighZone = 2,
 };
+
+// Exactly 0.45 and 0.55 belong to the centre zone, and so does NaN.
+inline int zoneOf(float knob)
+{
+    return knob < kLowZoneEnd ? kLowZone : knob > kHighZoneStart ? kHighZone : kCentreZone;
+}
+
+// The low-pass mapper's input: the knob scaled in the low-pass zone, the top of
+// the range (10 kHz) everywhere else.
+inline float lowMapperPosition(float knob)
+{
+    return knob < kLowZoneEnd ? knob * kZoneScale : kZoneScale;
+}
+
+// The high-pass mapper's input: the knob scaled and shifted in the high-pass
+// zone, below the range (80 Hz) everywhere else.
+inline float highMapperPosition(float knob)
+{
+    return knob > kHighZoneStart ? knob * kZoneScale - kHighZoneOffset : -kHighZoneOffset;
+}

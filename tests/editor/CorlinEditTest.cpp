@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,6 +50,8 @@ TEST(CorlinEdit, HandsEveryValueToTheEditor)
     e->setParameter(0, 0.2f);
     e->setParameter(7, 0.3f);
     e->setParameterAutomated(2, 0.9f);
+    e->setParameter(1, std::numeric_limits<float>::quiet_NaN()); // left out, as by the effect
+    e->setParameter(0, -std::numeric_limits<float>::infinity());
     e->setProgram(0);
     EXPECT_EQ(e->getParameter(0), 0.2f);
     EXPECT_EQ(e->getParameter(2), 0.9f);

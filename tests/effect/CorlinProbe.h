@@ -12,9 +12,11 @@ struct CorlinProbe : Corlin
     using Corlin::fadeLength;
     using Corlin::highFade;
     using Corlin::highLeft;
+    using Corlin::highRight;
     using Corlin::knobSmoothed;
     using Corlin::lowFade;
     using Corlin::lowLeft;
+    using Corlin::lowRight;
     using Corlin::processRate;
     using Corlin::rightChannel;
     using Corlin::zone;

@@ -89,7 +89,9 @@ TEST(Parameters, BypassStoresTheValueAndReportsASwitch)
     EXPECT_EQ(e.getParameter(3), 1.f);
     EXPECT_EQ(display(e, 3), "On");
     e.setParameter(3, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(e.getParameter(3), 0.f) << "NaN counts as 0";
+    EXPECT_EQ(e.getParameter(3), 1.f) << "NaN is left out, as for every parameter";
+    e.setParameter(3, 0.f);
+    EXPECT_EQ(e.getParameter(3), 0.f);
     e.setParameter(3, 0.3f);
     e.setParameter(0, 0.7f);
     e.setProgram(0); // the record hands back the stored 0.3, not the switch value
@@ -114,6 +116,60 @@ TEST(Parameters, NamesLabelsAndDefaults)
     }
     EXPECT_EQ(display(e, 0), "---");
     EXPECT_EQ(display(e, 1), " 0");
+}
+
+// A value that is not finite never reaches the effect: the parameter, its program
+// value and the sound keep what they had. A NaN knob once stuck in the glide for good.
+TEST(Parameters, NonFiniteValuesAreLeftOut)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float before[] = {0.2f, 0.4f, 0.7f, 1.f};
+    for (int index = 0; index < 4; ++index)
+        for (float bad : {nan, -nan, inf, -inf})
+        {
+            SCOPED_TRACE(testing::Message() << index << " set to " << bad);
+            CorlinProbe reference, e;
+            for (CorlinProbe* x : {&reference, &e})
+                for (int i = 0; i < 4; ++i)
+                    x->setParameter(i, before[i] * (i == 3 ? 0.f : 1.f));
+            e.setParameter(index, bad);
+            const std::string shown = display(e, index);
+            e.setProgram(0); // replays the program's values
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(e.getParameter(i), reference.getParameter(i)) << i;
+            EXPECT_EQ(shown, display(reference, index));
+
+            StereoBlock a(3000), b(3000);
+            for (int i = 0; i < 3000; ++i)
+                a.left[i] = a.right[i] = b.left[i] = b.right[i] = std::sin(0.03f * i);
+            a.process(reference);
+            b.process(e);
+            ASSERT_EQ(a.outLeft, b.outLeft);
+            ASSERT_EQ(a.outRight, b.outRight);
+        }
+}
+
+TEST(Parameters, PercentTextOfValuesFarOutsideTheRange)
+{
+    struct Row
+    {
+        float value;
+        const char* text;
+    } rows[] = {
+        {9999.99f, "999999"}, {10000.f, "999999"}, {1e30f, "999999"},
+        {std::numeric_limits<float>::infinity(), "999999"},
+        {-999.99f, "-99999"}, {-1e30f, "-99999"},
+        {-std::numeric_limits<float>::infinity(), "-99999"},
+        {std::numeric_limits<float>::quiet_NaN(), " 0"},
+        {9999.f, "999900"}, {-999.f, "-99900"}, {-0.004f, " 0"}, {-0.005f, "-1"},
+    };
+    CorlinProbe e;
+    for (const Row& r : rows)
+    {
+        SCOPED_TRACE(r.value);
+        EXPECT_EQ(valueText(e, 1, r.value), r.text);
+    }
 }
 
 TEST(Parameters, UnknownIndicesAreIgnored)

@@ -1,22 +1,64 @@
 // The optimized signal path against a plain scalar model of the same arithmetic,
 // bit for bit, over long scenarios. The model below is deliberately naive: one
 // sample at a time, one filter at a time, every number in single precision in the
-// documented order. It shares no code with the effect.
+// documented order, computed with results and inputs below the smallest normal
+// number flushed to zero. It shares no code with the effect. Before each call into
+// the effect the test sets another floating-point mode, as different hosts do.
 #include "Corlin.h"
 #include "RealtimeCheck.h"
 #include "VendorTags.h"
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
 
 namespace {
+
+//-------------------------------------------------------------------------------------------------
+// Floating-point modes
+
+// The mode the model computes in: round to nearest, exceptions masked, flush to
+// zero and denormals are zero.
+constexpr unsigned kModelMode = 0x9FC0u;
+
+// Modes a host may have set when it calls the effect, status flags included.
+constexpr unsigned kHostModes[] = {
+    0x1F80u,          // the processor's state as a process starts
+    0x9FC0u,          // flush to zero and denormals are zero, as the model
+    0x9F80u,          // flush to zero only
+    0x1FC0u,          // denormals are zero only
+    0x7F80u,          // round towards zero
+    0x1F80u | 0x3Fu,  // every exception flag already raised
+    0x1F00u,          // the invalid-operation exception unmasked: NaN arithmetic would trap
+};
+
+// Runs `call` under `mode` and answers the mode it left behind; the test's own
+// arithmetic runs in kModelMode. Kept out of line so no arithmetic of the caller
+// moves into the host's mode.
+[[gnu::noinline]] unsigned underHostMode(unsigned mode, const std::function<void()>& call)
+{
+    _mm_setcsr(mode);
+    call();
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(kModelMode);
+    return after;
+}
+
+struct ModelModeScope
+{
+    const unsigned saved = _mm_getcsr();
+    ModelModeScope() { _mm_setcsr(kModelMode); }
+    ~ModelModeScope() { _mm_setcsr(saved); }
+};
 
 //-------------------------------------------------------------------------------------------------
 // The model
@@ -52,7 +94,12 @@ struct ModelFilter
         band = b - drive * (b * b * b) + freq * high;
     }
 
-    // Returns false (and resets) when this sample left the finite numbers.
+    static constexpr float kBound = 4294967296.f; // 2^32
+
+    static bool within(float v) { return std::fabs(v) <= kBound; }
+
+    // Returns false (and resets) when the band state or an output of this sample is
+    // NaN or beyond the bound.
     bool sample(float x, float& lowOut, float& highOut)
     {
         step(x);
@@ -60,7 +107,7 @@ struct ModelFilter
         step(x);
         lowOut = 0.5f * (low1 + low);
         highOut = 0.5f * (high1 + high);
-        if (std::isfinite(band) && std::isfinite(lowOut) && std::isfinite(highOut))
+        if (within(band) && within(lowOut) && within(highOut))
             return true;
         low = band = high = 0.f;
         lowOut = highOut = 0.f;
@@ -97,12 +144,16 @@ struct Model
 
     ModelFilter* all[4] = {&lowLeft, &lowRight, &highLeft, &highRight};
 
-    Model() { resume(44100.f); }
-
-    void resume(float hostRate)
+    Model()
     {
-        processRate = hostRate < 44000.f ? 44100.f : hostRate;
-        fadeLength = static_cast<int>(std::floor(processRate * 0.012f));
+        ModelModeScope mode;
+        resume(44100.f);
+    }
+
+    [[gnu::noinline]] void resume(float hostRate)
+    {
+        processRate = std::isfinite(hostRate) && hostRate >= 44000.f ? hostRate : 44100.f;
+        fadeLength = static_cast<int>(std::min(std::floor(processRate * 0.012f), 2147483520.f));
         for (ModelFilter* f : all)
         {
             f->tune(5550.f, processRate, resonance);
@@ -115,6 +166,8 @@ struct Model
 
     void setParameter(int index, float value)
     {
+        if (!std::isfinite(value))
+            return;
         if (index == 0)
             knobTarget = value;
         else if (index == 1)
@@ -160,7 +213,8 @@ struct Model
         highRight.tune(highC, processRate, resonance);
     }
 
-    void process(const float* in0, const float* in1, float* out0, float* out1, int frames)
+    [[gnu::noinline]] void process(const float* in0, const float* in1, float* out0, float* out1,
+                                   int frames)
     {
         if (numInputs == 2 && !in1)
             rightChannel = 0;
@@ -275,6 +329,7 @@ enum class Schedule
     Hostile,    // parameter values outside 0..1 and NaN
     Settled,    // the knob held until it settles, reso and drive changing meanwhile
     DriveOnly,  // the knob held in the high-pass zone, drive through extreme values
+    Runaway,    // drive and reso at 1, the knob jumping to a new place every block
 };
 
 struct Case
@@ -287,7 +342,7 @@ struct Case
     Signal signal;
     Schedule schedule;
     int frames;
-    float resumeRate; // > 0: a restart at this rate half-way through
+    float resumeRate; // not 0: a restart at this rate half-way through
 };
 
 float sampleAt(Signal signal, std::mt19937& rng, long position)
@@ -371,6 +426,16 @@ std::vector<Setting> settingsAt(Schedule schedule, long position, long previous)
         if (crossed(17000))
             out.push_back({1, (position / 17000) % 2 ? 0.6f : 0.f});
     }
+    else if (schedule == Schedule::Runaway)
+    {
+        if (previous < 0)
+        {
+            out.push_back({1, 1.f});
+            out.push_back({2, 1.f});
+        }
+        std::mt19937 jump(static_cast<unsigned>(position));
+        out.push_back({0, std::uniform_real_distribution<float>(0.f, 1.f)(jump)});
+    }
     else if (schedule == Schedule::DriveOnly)
     {
         static const float drives[] = {0.f,  1e30f, 0.5f, std::numeric_limits<float>::infinity(),
@@ -401,15 +466,30 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b, int fram
     return false;
 }
 
-// Runs a case through the effect and the model and compares every output bit for bit;
-// the effect neither allocates nor locks on any of its paths (fast, guarded, rerun).
-// Returns how often the model's divergence guard fired.
-long runCase(const Case& c)
+struct Outcome
 {
+    long resets;    // how often the model's divergence guard fired
+    float peak;     // the largest output magnitude
+    long beyondFour; // output samples beyond ±4
+    long samples;
+};
+
+// Runs a case through the effect and the model and compares every output bit for bit;
+// the effect neither allocates nor locks on any of its paths (fast, guarded, rerun),
+// and every call leaves the host's floating-point mode as it found it.
+Outcome runCase(const Case& c)
+{
+    const ModelModeScope modelMode;
     Corlin effect(nullptr);
     Model model;
+    Outcome outcome{0, 0.f, 0, 0};
+    size_t call = 0;
+    auto asHost = [&](const std::function<void()>& f) {
+        const unsigned mode = kHostModes[call++ % std::size(kHostModes)];
+        EXPECT_EQ(underHostMode(mode, f), mode) << "the host's floating-point mode changed";
+    };
     effect.setSampleRate(c.rate);
-    effect.resume();
+    asHost([&] { effect.resume(); });
     model.resume(c.rate);
     if (c.inputs == Inputs::OneInput)
     {
@@ -432,12 +512,12 @@ long runCase(const Case& c)
             effect.setParameter(s.index, s.value);
             model.setParameter(s.index, s.value);
         }
-        if (c.resumeRate > 0.f && !restarted && position >= c.frames / 2)
+        if (c.resumeRate != 0.f && !restarted && position >= c.frames / 2)
         {
             restarted = true;
-            effect.suspend();
+            asHost([&] { effect.suspend(); });
             effect.setSampleRate(c.resumeRate);
-            effect.resume();
+            asHost([&] { effect.resume(); });
             model.resume(c.resumeRate);
         }
         previous = position;
@@ -460,9 +540,12 @@ long runCase(const Case& c)
             if (!dropSecond && model.rightChannel == 1)
                 outs[1] = inR.data();
         }
-        RealtimeCheck::start();
-        effect.processReplacing(ins, outs, frames);
-        const RealtimeCheck::Counts counts = RealtimeCheck::stop();
+        RealtimeCheck::Counts counts{};
+        asHost([&] {
+            RealtimeCheck::start();
+            effect.processReplacing(ins, outs, frames);
+            counts = RealtimeCheck::stop();
+        });
         EXPECT_EQ(counts.allocations, 0);
         EXPECT_EQ(counts.locks, 0);
         const std::vector<float>& gotL = c.inPlace ? inL : outL;
@@ -481,9 +564,17 @@ long runCase(const Case& c)
                 << "output 1 is not written after a null input";
         if (::testing::Test::HasFailure())
             break;
+        for (int i = 0; i < frames; ++i)
+            for (float y : {modelL[i], modelR[i]})
+            {
+                outcome.peak = std::max(outcome.peak, std::fabs(y));
+                outcome.beyondFour += std::fabs(y) > 4.f;
+                ++outcome.samples;
+            }
         position += frames;
     }
-    return model.resets;
+    outcome.resets = model.resets;
+    return outcome;
 }
 
 std::vector<Case> cases()
@@ -515,6 +606,11 @@ std::vector<Case> cases()
                    Inputs::Stereo, Signal::Noise, Schedule::Settled, 150000, 96000.f});
     out.push_back({"settled knob, restart at a low rate", 96000.f, {512}, false,
                    Inputs::Stereo, Signal::Noise, Schedule::Settled, 170000, 22050.f});
+    out.push_back({"sweep, restart at a rate that is not a number", 48000.f, mixed, false,
+                   Inputs::Stereo, Signal::Noise, Schedule::Sweep, 100000,
+                   std::numeric_limits<float>::quiet_NaN()});
+    out.push_back({"sweep, restart at a rate too high for a fade", 48000.f, mixed, false,
+                   Inputs::Stereo, Signal::Noise, Schedule::Sweep, 100000, 1e30f});
     out.push_back({"bursts and silence", 44100.f, mixed, false, Inputs::Stereo, Signal::Bursts,
                    Schedule::Settled, 350000, 0.f});
     out.push_back({"bursts and silence, restart", 48000.f, {64}, false, Inputs::Stereo,
@@ -554,11 +650,30 @@ TEST(ReferencePath, DivergenceGuardIsBitIdentical)
             SCOPED_TRACE(::testing::Message() << rate << " Hz, blocks of " << size[0]);
             const Case c{"divergence", rate, size, size[0] == 7, Inputs::Stereo,
                          Signal::Diverging, Schedule::Divergence, 60000, 0.f};
-            const long resets = runCase(c);
+            const Outcome o = runCase(c);
             if (HasFailure())
                 return;
-            EXPECT_GT(resets, 0) << "the case must drive the filters past the finite numbers";
+            EXPECT_GT(o.resets, 0) << "the case must drive the filters past the bound";
         }
+}
+
+// Knob jumping every block with drive and reso at 1 and input near the limit:
+// filters run away again and again. The guard cuts every runaway at 2^32, so no
+// output passes two filter outputs plus the dry signal, and results stay exact.
+TEST(ReferencePath, RunawayGrowthIsCutAtTheBound)
+{
+    const std::vector<int> sizes[] = {{64}, {7, 512, 25, 1}};
+    for (const std::vector<int>& size : sizes)
+    {
+        SCOPED_TRACE(::testing::Message() << "blocks of " << size[0]);
+        const Case c{"runaway", 48000.f, size, false, Inputs::Stereo, Signal::Diverging,
+                     Schedule::Runaway, 200000, 0.f};
+        const Outcome o = runCase(c);
+        if (HasFailure())
+            return;
+        EXPECT_GT(o.resets, 0);
+        EXPECT_LE(o.peak, 8589934592.f) << "2^33";
+    }
 }
 
 } // namespace

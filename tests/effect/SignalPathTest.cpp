@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +69,14 @@ TEST(SignalPath, FadeLengthPerHostRate)
         int fade;
     } rows[] = {{22050.f, 44100.f, 529}, {32000.f, 44100.f, 529}, {44000.f, 44000.f, 528},
                 {44100.f, 44100.f, 529}, {48000.f, 48000.f, 576},  {96000.f, 96000.f, 1152},
-                {192000.f, 192000.f, 2304}};
+                {192000.f, 192000.f, 2304},
+                // Rates no host means: treated as a low rate, or the longest fade an int holds.
+                {std::numeric_limits<float>::quiet_NaN(), 44100.f, 529},
+                {std::numeric_limits<float>::infinity(), 44100.f, 529},
+                {-std::numeric_limits<float>::infinity(), 44100.f, 529},
+                {-48000.f, 44100.f, 529}, {0.f, 44100.f, 529},
+                {1e30f, 1e30f, 2147483520},
+                {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), 2147483520}};
     for (const Row& r : rows)
     {
         SCOPED_TRACE(r.host);
@@ -78,6 +88,19 @@ TEST(SignalPath, FadeLengthPerHostRate)
         EXPECT_EQ(e.lowFade, r.fade);
         EXPECT_EQ(e.highFade, r.fade);
         EXPECT_EQ(e.zone, 1);
+
+        // Filtering at that rate stays finite, through a zone change and its fade.
+        e.setParameter(0, 0.1f);
+        StereoBlock b(3000);
+        b.left = noise(3000, 1.f, 12);
+        b.right = noise(3000, 1.f, 13);
+        b.process(e);
+        EXPECT_EQ(e.zone, 0);
+        for (size_t i = 0; i < b.left.size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(b.outLeft[i])) << i;
+            ASSERT_TRUE(std::isfinite(b.outRight[i])) << i;
+        }
     }
 }
 
@@ -360,6 +383,117 @@ TEST(SignalPath, OutputStaysFiniteForAnyInputAndParameters)
             ASSERT_TRUE(std::isfinite(b.outRight[i])) << block << ":" << i;
         }
     }
+}
+
+// Silence long enough to fill any per-frame memory, a restart, and silence again
+// (a replay cache once wrote past its end here).
+TEST(SignalPath, SilenceAcrossARestartStaysSilent)
+{
+    CorlinProbe e; // the knob at its default, the centre zone
+    StereoBlock b(64);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (int block = 0; block < 48; ++block) // 3072 frames
+        {
+            b.process(e);
+            for (size_t i = 0; i < b.left.size(); ++i)
+            {
+                ASSERT_EQ(b.outLeft[i], 0.f);
+                ASSERT_EQ(b.outRight[i], 0.f);
+            }
+        }
+        e.suspend();
+        e.resume();
+    }
+}
+
+// After noise the filters ring down. With results below the smallest normal number
+// flushed to zero, whatever mode the host runs in, no state and no output of the
+// decay is ever subnormal (where many processors compute a hundred times slower).
+TEST(SignalPath, DecayNeverEntersSubnormalNumbers)
+{
+    auto normalOrZero = [](float v) { return v == 0.f || std::fabs(v) >= FLT_MIN; };
+    for (float reso : {0.5f, 0.9f})
+    {
+        SCOPED_TRACE(reso);
+        CorlinProbe e;
+        e.setSampleRate(48000.f);
+        e.resume();
+        e.setParameter(0, 0.1f);
+        e.setParameter(2, reso);
+        StereoBlock b(4800);
+        for (int block = 0; block < 120; ++block) // 2 s of noise, 10 s of silence
+        {
+            b.left = block < 20 ? noise(4800, 0.5f, 30 + block) : std::vector<float>(4800, 0.f);
+            b.right = block < 20 ? noise(4800, 0.5f, 60 + block) : std::vector<float>(4800, 0.f);
+            b.process(e);
+            for (const BrenntSVF* f : {&e.lowLeft, &e.lowRight, &e.highLeft, &e.highRight})
+                ASSERT_TRUE(normalOrZero(f->low) && normalOrZero(f->band) && normalOrZero(f->high))
+                    << "block " << block << ": " << f->low << " " << f->band << " " << f->high;
+            for (size_t i = 0; i < b.left.size(); ++i)
+                ASSERT_TRUE(normalOrZero(b.outLeft[i]) && normalOrZero(b.outRight[i]))
+                    << "block " << block << " sample " << i;
+        }
+    }
+}
+
+// Limiting selects, it does not compute: a subnormal input passes the dry centre
+// zone with its bits, while the filters read it as zero.
+TEST(SignalPath, CentreZonePassesSubnormalInputUnchanged)
+{
+    CorlinProbe e;
+    StereoBlock b(4);
+    b.left = {1e-41f, -3e-43f, std::numeric_limits<float>::denorm_min(), -0.f};
+    b.right = {-1e-40f, 0.f, 5e-39f, 1e-45f};
+    b.process(e);
+    EXPECT_EQ(std::memcmp(b.outLeft.data(), b.left.data(), 4 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(b.outRight.data(), b.right.data(), 4 * sizeof(float)), 0);
+}
+
+// Every way into the effect's arithmetic, and every way out of processReplacing,
+// leaves the host's floating-point control and status word as the host set it.
+TEST(SignalPath, HostFloatingPointModeSurvivesEveryEntry)
+{
+    const unsigned modes[] = {0x1F80u, 0x9FC0u, 0x9F80u, 0x1FC0u, 0x7F80u, 0x1F80u | 0x3Fu};
+    float left[64], right[64], outL[64], outR[64];
+    for (int i = 0; i < 64; ++i)
+        left[i] = right[i] = 1e-39f * static_cast<float>(i % 3) + (i % 5 == 0 ? 0.5f : 0.f);
+    float* ins[2] = {left, right};
+    float* outs[2] = {outL, outR};
+    struct Entry
+    {
+        const char* name;
+        void (*call)(CorlinProbe&, float**, float**);
+    } entries[] = {
+        {"processReplacing", [](CorlinProbe& e, float** i, float** o) { e.processReplacing(i, o, 64); }},
+        {"processReplacing, no frames",
+         [](CorlinProbe& e, float** i, float** o) { e.processReplacing(i, o, 0); }},
+        {"processReplacing, bypassed",
+         [](CorlinProbe& e, float** i, float** o) {
+             e.setParameter(3, 1.f);
+             e.processReplacing(i, o, 64);
+             e.setParameter(3, 0.f);
+         }},
+        {"processReplacing, no buffers",
+         [](CorlinProbe& e, float**, float** o) { e.processReplacing(nullptr, o, 64); }},
+        {"resume", [](CorlinProbe& e, float**, float**) { e.resume(); }},
+        {"initFilters", [](CorlinProbe& e, float**, float**) { e.initFilters(); }},
+    };
+    for (const Entry& entry : entries)
+        for (unsigned mode : modes)
+        {
+            SCOPED_TRACE(::testing::Message() << entry.name << ", mode " << std::hex << mode);
+            CorlinProbe e;
+            e.setParameter(0, 0.2f);
+            e.processReplacing(ins, outs, 64);
+            const unsigned before = _mm_getcsr();
+            _mm_setcsr(mode);
+            entry.call(e, ins, outs);
+            const unsigned after = _mm_getcsr();
+            _mm_setcsr(before);
+            EXPECT_EQ(after, mode);
+        }
 }
 
 TEST(SignalPath, AudioPathNeitherAllocatesNorLocks)
