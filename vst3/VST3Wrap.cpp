@@ -590,7 +590,7 @@ ParamValue PLUGIN_API VST3Wrap::getParamNormalized(ParamID id)
 
 tresult PLUGIN_API VST3Wrap::setParamNormalized(ParamID id, ParamValue value)
 {
-    if (!reachesEffectFinite(value))
+    if (!takeNormalizedValue(value))
         return kResultOk;
     if (id == kProgramParamId)
     {

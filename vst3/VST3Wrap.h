@@ -197,6 +197,16 @@ protected:
     {
         return std::isfinite(static_cast<float>(value));
     }
+    // A host value for one of the effect's parameters, checked as above and limited
+    // to 0..1 as a damaged state's values are: hosts must never read a normalised
+    // value outside the range back. False when the value is to be ignored.
+    static bool takeNormalizedValue(ParamValue& value)
+    {
+        if (!reachesEffectFinite(value))
+            return false;
+        value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+        return true;
+    }
 
     //---data--------
     // MIDI events that the effect sent from its processing, waiting for the next

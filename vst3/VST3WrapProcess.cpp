@@ -394,7 +394,7 @@ void VST3Wrap::processParamChanges(IParameterChanges* changes, int32 numSamples)
             continue;
         int32 offset = 0;
         ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) == kResultOk && reachesEffectFinite(value))
+        if (queue->getPoint(points - 1, offset, value) == kResultOk && takeNormalizedValue(value))
         {
             effect->setParameter(static_cast<VstInt32>(id), static_cast<float>(value));
             paramValues[id].store(value, std::memory_order_relaxed);

@@ -43,13 +43,13 @@ namespace {
 uint64_t gSeed = 20240611;
 int gRounds = 24; // CI's length: well within a minute under the sanitizers
 
-// No output sample may be larger. The input is at most 8 (the effect limits it
-// to 4) and the filters are stable; a value near this means a filter ran away.
-constexpr float kOutputBound = 64.f;
+// No output sample may be larger. The effect resets a filter whose state grows
+// past 2^32, so its output stays within 2^33 even where out-of-range values make
+// a filter unstable; stable settings stay far below (thousands at the most).
+constexpr float kOutputBound = 8589934592.f; // 2^33
 // The largest block a host hands over, and its set-up's maximum.
 constexpr int kMaxBlock = 8192;
-// A quiet stretch this long lets the filters ring down into numbers the effect
-// replays instead of computing.
+// A quiet stretch this long lets the filters ring down towards subnormal numbers.
 constexpr int kLongSilence = 2049;
 // The knob in the low-pass zone for the filter probe, and the share of the
 // output's energy that may lie in its sample-to-sample differences there

@@ -431,6 +431,33 @@ TEST_F(Process, NonFiniteValuesAreIgnoredOnEveryRoute)
     }
 }
 
+// Finite values outside 0..1 reach the effect limited to the range, from the
+// queues and from the edit controller, so the host never reads them back.
+TEST_F(Process, OutOfRangeValuesAreLimited)
+{
+    struct Case
+    {
+        double sent;
+        float limited;
+    };
+    const Case cases[] = {{-0.5, 0.f}, {2.0, 1.f}, {3.4e38, 1.f}, {-1e30, 0.f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sent);
+        make(midiEffect(false));
+        ParamChanges changes;
+        changes.add(1, {{0, c.sent}});
+        ProcessData data = block();
+        data.inputParameterChanges = &changes;
+        wrap->process(data);
+        EXPECT_EQ(effect->setCalls, (std::vector<std::pair<VstInt32, float>>{{1, c.limited}}));
+        EXPECT_EQ(wrap->getParamNormalized(1), c.limited);
+
+        EXPECT_EQ(wrap->setParamNormalized(0, c.sent), kResultOk);
+        EXPECT_EQ(wrap->getParamNormalized(0), c.limited);
+    }
+}
+
 // A host queue that claims 2^31 - 1 points. Its first point is real; the others
 // fail, or with `answersAll` every index answers with the same value.
 class LyingQueue : public IParamValueQueue
