@@ -41,7 +41,7 @@ using namespace TestHost;
 namespace {
 
 uint64_t gSeed = 20240611;
-int gRounds = 24; // CI's length: well within a minute under the sanitizers
+int gRounds = 96; // CI's length: about half a minute under the sanitizers
 
 // No output sample may be larger. The effect resets a filter whose state grows
 // past 2^32, so its output stays within 2^33 even where out-of-range values make
@@ -58,6 +58,10 @@ constexpr float kProbeKnob = 0.05f;
 constexpr double kProbeRoughness = 0.05;
 constexpr int kProbeFrames = 16384;
 constexpr int kProbeTail = 4096;
+// A knob value far outside 0..1 that a VST 2.4 host set glides back like any
+// other, 0.05 % of the way per sample: from the largest float that takes about
+// 187,000 samples, which a hostile round's probe waits out first.
+constexpr int kKnobReturn = 190000;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -302,6 +306,8 @@ private:
         const double values[4] = {kProbeKnob, 0.0, 0.5, 0.0};
         for (int p = 0; p < 4; ++p)
             add({Kind::SetParam, 0, 0, p, values[p]});
+        if (script.hostile)
+            stretch(kKnobReturn, 0.f);
         for (int done = 0; done < kProbeFrames; done += 1024)
             block(1024, 0.5f);
         script.probes.push_back({script.inL.size() - kProbeTail, script.actions.size() - 1});
