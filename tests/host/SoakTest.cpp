@@ -540,12 +540,7 @@ public:
 
     void create(double rate) override
     {
-        component = bundle.createComponent(&hostApp);
-        ASSERT_NE(component, nullptr);
-        processor = query<IAudioProcessor>(component);
-        controller = query<IEditController>(component);
-        ASSERT_NE(processor, nullptr);
-        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(bundle.createPlugin(&hostApp, component, processor, controller));
         setup(rate);
         component->setActive(true);
         processor->setProcessing(true);

@@ -49,12 +49,7 @@ protected:
     // Creates the plug-in and initialises it with this host.
     void create()
     {
-        component = bundle.createComponent(&hostApp);
-        ASSERT_NE(component, nullptr);
-        processor = query<IAudioProcessor>(component);
-        controller = query<IEditController>(component);
-        ASSERT_NE(processor, nullptr);
-        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(bundle.createPlugin(&hostApp, component, processor, controller));
         processor->release(); // faces of the same object: the component's reference keeps them
         controller->release();
     }

@@ -131,6 +131,22 @@ public:
     }
     IComponent* createComponent(FUnknown* context) { return createInstance<IComponent>(context); }
 
+    // The component, initialised, with its processor and controller faces; each face
+    // holds a reference of its own.
+    ::testing::AssertionResult createPlugin(FUnknown* context, IComponent*& component,
+                                            IAudioProcessor*& processor,
+                                            IEditController*& controller)
+    {
+        component = createComponent(context);
+        if (!component)
+            return ::testing::AssertionFailure() << "the factory made no component";
+        processor = query<IAudioProcessor>(component);
+        controller = query<IEditController>(component);
+        if (!processor || !controller)
+            return ::testing::AssertionFailure() << "the component lacks a processor or controller";
+        return ::testing::AssertionSuccess();
+    }
+
     // VSTPluginMain with `callback`; null when the symbol is missing or the effect refuses.
     AEffect* vst2Main(audioMasterCallback callback) const
     {
