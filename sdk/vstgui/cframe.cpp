@@ -154,11 +154,7 @@ CMouseEventResult CFrame::onMouseDown(CPoint& where, const CButtonState& buttons
             continue;
         ViewGuard guard(view);
         if (view->wantsFocus())
-        {
             setFocusView(view);
-            if (window && !keysFromHost)
-                window->takeKeyboard();
-        }
         const CMouseEventResult result = view->onMouseDown(where, buttons);
         if (result == kMouseEventNotHandled || result == kMouseEventNotImplemented)
             continue;
@@ -219,26 +215,15 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const CButtonSt
 
 int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
 {
-    handOverKeys();
-    return keyFromWindow(keyCode, true);
+    return keyToFocus(keyCode, true);
 }
 
 int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
 {
-    handOverKeys();
-    return keyFromWindow(keyCode, false);
+    return keyToFocus(keyCode, false);
 }
 
-void CFrame::handOverKeys()
-{
-    if (keysFromHost)
-        return;
-    keysFromHost = true;
-    if (window)
-        window->releaseKeyboard();
-}
-
-int32_t CFrame::keyFromWindow(VstKeyCode& keyCode, bool down)
+int32_t CFrame::keyToFocus(VstKeyCode& keyCode, bool down)
 {
     if (!focusView)
         return -1;

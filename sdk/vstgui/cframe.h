@@ -58,15 +58,14 @@ public:
 
     // A press goes to the topmost view under the pointer that takes it; its moves and
     // its release go to the same view. A press on a view that wants the focus gives it
-    // the focus, and the frame's window the keyboard, unless the host hands keys over.
+    // the focus; the X input focus stays with the host's window.
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const CButtonState& buttons) override;
     CMouseEventResult onMouseCancel() override;
     bool onWheel(const CPoint& where, const float& distance, const CButtonState& buttons) override;
     // Keys that the host hands over (effEditKeyDown, IPlugView::onKeyDown), to the
-    // focused view; -1 when nothing takes the key. A host that hands keys over keeps
-    // the keyboard from then on: the frame's window no longer takes the X focus.
+    // focused view; -1 when nothing takes the key. The only way keys reach the frame.
     int32_t onKeyDown(VstKeyCode& keyCode) override;
     int32_t onKeyUp(VstKeyCode& keyCode) override;
 
@@ -98,17 +97,13 @@ public:
     unsigned long getWindowId() const;
 
 private:
-    friend class X11Window;
-    // Keys read from the frame's own window.
-    int32_t keyFromWindow(VstKeyCode& keyCode, bool down);
-    void handOverKeys();
+    int32_t keyToFocus(VstKeyCode& keyCode, bool down);
     void drawRegion(const CRect& region);
 
     std::vector<CView*> views;
     VSTGUIEditorInterface* editor;
     CView* focusView = nullptr;
     CView* mouseDownView = nullptr;
-    bool keysFromHost = false;
     CColor backgroundColor = kBlackCColor;
     CRect pending;
     cairo_surface_t* backing = nullptr;

@@ -6,7 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -80,9 +79,11 @@ private:
     unsigned long before = 0;
 };
 
-// Keys are added while the window holds the X focus (selectKeys).
+// No keys and no focus changes: the window never takes the X input focus, which stays
+// with the host's window, so the host's own shortcuts keep working after a click on the
+// editor. Keys reach the frame only through the host's forwarding (CFrame::onKeyDown).
 constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                               PointerMotionMask | StructureNotifyMask | FocusChangeMask;
+                               PointerMotionMask | StructureNotifyMask;
 
 constexpr unsigned long kDoubleClickTime = 400; // ms
 constexpr double kDoubleClickDistance = 4;      // pixels
@@ -122,47 +123,6 @@ int32_t buttonBit(unsigned int button)
     case 9: return kButton5;
     default: return 0;
     }
-}
-
-VstKeyCode translateKey(XKeyEvent& event)
-{
-    VstKeyCode code{0, 0, 0};
-    char text[8] = {};
-    KeySym keysym = NoSymbol;
-    const int length = XLookupString(&event, text, sizeof(text) - 1, &keysym, nullptr);
-    struct Entry
-    {
-        KeySym sym;
-        unsigned char virt;
-    };
-    static const Entry table[] = {
-        {XK_BackSpace, VKEY_BACK},  {XK_Tab, VKEY_TAB},         {XK_Return, VKEY_RETURN},
-        {XK_Pause, VKEY_PAUSE},     {XK_Escape, VKEY_ESCAPE},   {XK_space, VKEY_SPACE},
-        {XK_End, VKEY_END},         {XK_Home, VKEY_HOME},       {XK_Left, VKEY_LEFT},
-        {XK_Up, VKEY_UP},           {XK_Right, VKEY_RIGHT},     {XK_Down, VKEY_DOWN},
-        {XK_Page_Up, VKEY_PAGEUP},  {XK_Page_Down, VKEY_PAGEDOWN}, {XK_KP_Enter, VKEY_ENTER},
-        {XK_Insert, VKEY_INSERT},   {XK_Delete, VKEY_DELETE},   {XK_Help, VKEY_HELP},
-        {XK_KP_Left, VKEY_LEFT},    {XK_KP_Up, VKEY_UP},        {XK_KP_Right, VKEY_RIGHT},
-        {XK_KP_Down, VKEY_DOWN},    {XK_F1, VKEY_F1},           {XK_F2, VKEY_F2},
-        {XK_F3, VKEY_F3},           {XK_F4, VKEY_F4},           {XK_F5, VKEY_F5},
-        {XK_F6, VKEY_F6},           {XK_F7, VKEY_F7},           {XK_F8, VKEY_F8},
-        {XK_F9, VKEY_F9},           {XK_F10, VKEY_F10},         {XK_F11, VKEY_F11},
-        {XK_F12, VKEY_F12},         {XK_Shift_L, VKEY_SHIFT},   {XK_Shift_R, VKEY_SHIFT},
-        {XK_Control_L, VKEY_CONTROL}, {XK_Control_R, VKEY_CONTROL}, {XK_Alt_L, VKEY_ALT},
-        {XK_Alt_R, VKEY_ALT},
-    };
-    for (const auto& entry : table)
-        if (entry.sym == keysym)
-            code.virt = entry.virt;
-    if (code.virt == 0 && length == 1)
-        code.character = static_cast<unsigned char>(text[0]);
-    if (event.state & ShiftMask)
-        code.modifier |= MODIFIER_SHIFT;
-    if (event.state & Mod1Mask)
-        code.modifier |= MODIFIER_ALTERNATE;
-    if (event.state & ControlMask)
-        code.modifier |= MODIFIER_COMMAND;
-    return code;
 }
 
 } // namespace
@@ -332,8 +292,6 @@ X11Window::~X11Window()
     auto& list = connection->windows;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     Display* display = connection->display;
-    if (keyboard)
-        releaseKeyboard();
     {
         // The host's window may be gone already.
         ErrorTrap trap(display);
@@ -486,18 +444,9 @@ void X11Window::translate(void* data)
         if (event.xconfigure.window == parent)
             followParent(event.xconfigure.width, event.xconfigure.height);
         break;
-    case FocusIn:
-    case FocusOut:
-        // Only a real focus on this window brings keys; the focus that merely follows
-        // the pointer leaves them to the host's window.
-        if (event.xfocus.window == window && event.xfocus.detail != NotifyPointer &&
-            event.xfocus.detail != NotifyPointerRoot && event.xfocus.detail != NotifyDetailNone)
-            selectKeys(event.type == FocusIn);
-        break;
     case ButtonPress:
     {
         const XButtonEvent& b = event.xbutton;
-        eventTime = b.time;
         CPoint where(b.x, b.y);
         const CButtonState modifiers(modifierBits(b.state));
         if (b.button == Button4 || b.button == Button5)
@@ -523,7 +472,7 @@ void X11Window::translate(void* data)
             lastPressTime = b.time;
             lastPressPoint = where;
         }
-        frame->onMouseDown(where, CButtonState(state)); // may call takeKeyboard
+        frame->onMouseDown(where, CButtonState(state));
         break;
     }
     case ButtonRelease:
@@ -556,103 +505,9 @@ void X11Window::translate(void* data)
         frame->onMouseMoved(where, CButtonState(heldButtons(m.state) | modifierBits(m.state)));
         break;
     }
-    case KeyPress:
-    case KeyRelease:
-        key(&event);
-        break;
     default:
         break;
     }
-}
-
-void X11Window::selectKeys(bool on)
-{
-    if (on == keyboard)
-        return;
-    keyboard = on;
-    XSelectInput(connection->display, window,
-                 on ? kWindowEvents | KeyPressMask | KeyReleaseMask : kWindowEvents);
-    if (!on)
-        keysTaken.reset();
-}
-
-void X11Window::takeKeyboard()
-{
-    Display* display = connection->display;
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus != window)
-        focusBefore = focus;
-    // Keys are read from the moment the focus arrives; none falls in between.
-    selectKeys(true);
-    {
-        ErrorTrap trap(display); // refused while the window is not viewable
-        XSetInputFocus(display, window, RevertToParent, eventTime ? eventTime : CurrentTime);
-        trap.failed();
-    }
-    // An older time stamp than the focus's last change is ignored without an error.
-    XGetInputFocus(display, &focus, &revert);
-    if (focus != window)
-        selectKeys(false);
-}
-
-void X11Window::releaseKeyboard()
-{
-    Display* display = connection->display;
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == window)
-    {
-        ErrorTrap trap(display);
-        XSetInputFocus(display, focusBefore, RevertToParent, CurrentTime);
-        if (trap.failed()) // that window is gone: the host's window then
-        {
-            XSetInputFocus(display, parent, RevertToParent, CurrentTime);
-            trap.failed();
-        }
-    }
-    selectKeys(false);
-    XFlush(display);
-}
-
-void X11Window::key(void* data)
-{
-    XKeyEvent& event = static_cast<XEvent*>(data)->xkey;
-    eventTime = event.time;
-    VstKeyCode code = translateKey(event);
-    const size_t keycode = event.keycode & 0xff;
-    bool taken = false;
-    if (event.type == KeyPress)
-    {
-        taken = frame->keyFromWindow(code, true) > 0;
-        keysTaken[keycode] = taken;
-    }
-    else
-    {
-        // The release of a key whose press the frame took stays here too.
-        taken = frame->keyFromWindow(code, false) > 0 || keysTaken[keycode];
-        keysTaken[keycode] = false;
-    }
-    if (!taken)
-        forwardToParent(&event);
-}
-
-// A key that the editor does not use goes to the host's window as if the editor's
-// window were not there; when the host's window reads no keys, on to the nearest
-// ancestor that does.
-void X11Window::forwardToParent(void* data)
-{
-    XEvent event;
-    event.xkey = *static_cast<XKeyEvent*>(data);
-    event.xkey.window = parent;
-    event.xkey.subwindow = window;
-    // The window lies at the host window's origin: the coordinates stay as they are.
-    ErrorTrap trap(connection->display); // the host's window may be gone
-    XSendEvent(connection->display, parent, True,
-               event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-    trap.failed();
 }
 
 } // namespace VSTGUI

@@ -2,9 +2,9 @@
 // events and shows what the frame has drawn. Internal to the kit; the kit's thread only
 // (see RunLoop).
 //
-// Keys: the window reads keys only while it holds the X input focus, which it takes
-// when a click gives the focus to a control that uses keys. Keys that the frame does
-// not take go on to the host's window, so the host's own shortcuts keep working.
+// Keys: the window never takes the X input focus and reads no keys. Embedded in a
+// host's window, the focus belongs to the host, whose shortcuts must keep working after
+// a click on the editor; keys reach the frame through the host's forwarding instead.
 //
 // Size: the window covers the host's window when the host makes that larger than the
 // frame; the frame stays at the top left at its own size and the room beyond it shows
@@ -13,7 +13,6 @@
 
 #include "cgeometry.h"
 
-#include <bitset>
 #include <memory>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -35,11 +34,6 @@ public:
     // Copies the region of the frame's picture to the window.
     void present(cairo_surface_t* picture, const CRect& region);
 
-    // Takes the X input focus for a control that uses keys (after a click on it).
-    void takeKeyboard();
-    // Gives the X input focus back to the window that had it before takeKeyboard.
-    void releaseKeyboard();
-
     struct Connection;
     // True for events of this window and of the host's window that it follows.
     bool receives(unsigned long xwindow) const { return xwindow == window || xwindow == parent; }
@@ -49,9 +43,6 @@ private:
     void translate(void* event);
     X11Window(Connection* connection, CFrame* frame, unsigned long window, unsigned long parent,
               int width, int height);
-    void selectKeys(bool on);
-    void key(void* event);
-    void forwardToParent(void* event);
     void followParent(int parentWidth, int parentHeight);
     // Copies `region` (window coordinates) of `picture`, whose top left lies at
     // `origin` in the window.
@@ -67,10 +58,6 @@ private:
     int frameHeight;
     int shownWidth;
     int shownHeight;
-    bool keyboard = false;                // the window holds the X focus and reads keys
-    unsigned long focusBefore = 0;        // the focus window before takeKeyboard
-    unsigned long eventTime = 0;          // server time of the event in hand
-    std::bitset<256> keysTaken;           // key codes whose press the frame took
     cairo_surface_t* surface = nullptr; // only for visuals that need converting
     void* gc = nullptr;
     void* visual = nullptr;

@@ -146,7 +146,7 @@ TEST_F(X11FrameTest, BurstOfMovesAroundAPressKeepsItsOrder)
     EXPECT_NEAR(knob->getValue(), 0.5f, 1e-6) << "120 pixels up from 0.2";
 }
 
-TEST_F(X11FrameTest, WheelAndKeysFromTheServerReachTheKnob)
+TEST_F(X11FrameTest, WheelFromTheServerAndKeysFromTheHostReachTheKnob)
 {
     openFrameWithKnob(0.5f);
     const CPoint centre = rootPoint(111, 111);
@@ -156,13 +156,17 @@ TEST_F(X11FrameTest, WheelAndKeysFromTheServerReachTheKnob)
     XTestFakeButtonEvent(display, 4, False, 0);
     ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 1; }));
     EXPECT_EQ(knob->getValue(), 0.525f);
-    // A click gives the knob the focus and the window the keys.
+    // A click gives the knob the focus; keys typed on the display stay the host's, and
+    // the keys the host hands on reach the knob.
     XTestFakeButtonEvent(display, 1, True, 0);
     XTestFakeButtonEvent(display, 1, False, 0);
     ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 2; }));
-    const KeyCode up = XKeysymToKeycode(display, XK_Up);
-    XTestFakeKeyEvent(display, up, True, 0);
-    XTestFakeKeyEvent(display, up, False, 0);
+    const KeyCode upKey = XKeysymToKeycode(display, XK_Up);
+    XTestFakeKeyEvent(display, upKey, True, 0);
+    XTestFakeKeyEvent(display, upKey, False, 0);
+    EXPECT_FALSE(pumpUntil([&] { return count("end 0") == 3; }, 300));
+    VstKeyCode up{0, VKEY_UP, 0};
+    EXPECT_EQ(frame->onKeyDown(up), 1);
     ASSERT_TRUE(pumpUntil([&] { return count("end 0") == 3; }));
     EXPECT_EQ(knob->getValue(), 0.625f);
     EXPECT_EQ(log, (std::vector<std::string>{"begin 0", "value", "end 0", "begin 0", "end 0",

@@ -1,7 +1,7 @@
 // The frame's window inside a host-like parent window (run under xvfb-run): the parent
 // reads keys of its own, as a host's window does, and may be resized by its host.
-// Keys the editor does not use reach the parent; the editor takes the X focus only for
-// a control that uses keys; room beyond the editor shows the background's edge.
+// Keys typed on the display reach the parent, whatever was clicked in the editor: the
+// editor never takes the X focus; room beyond the editor shows the background's edge.
 #include "GuiTestSupport.h"
 #include "X11Parent.h"
 #include "vstgui.h"
@@ -126,10 +126,6 @@ protected:
         click();
         return knob;
     }
-    bool editorGetsTheKeyboard()
-    {
-        return pumpUntil([&] { return host.focus() == frame->getWindowId(); });
-    }
 
     X11Parent host;
     GuiTestSupport::RecordingEditorInterface editor;
@@ -138,38 +134,62 @@ protected:
     CFrame* frame = nullptr;
 };
 
-TEST_F(X11HostWindow, AfterAClickOnAKnobTheHostGetsSpaceAndTheKnobTheArrows)
+// Hosts such as Ardour hand no keys to a plug-in's window of their own accord and
+// ignore every key, even one sent to their own window, while another window holds the
+// X input focus: a click or a drag on the editor must leave the focus where it was.
+TEST_F(X11HostWindow, AClickOrADragOnAKnobLeavesTheKeyboardWithTheHost)
 {
-    CKnob* knob = openAndClickAKnob();
-    ASSERT_TRUE(editorGetsTheKeyboard())
-        << "a knob uses the arrow keys: the editor takes the keyboard";
-    EXPECT_EQ(frame->getFocusView(), knob);
+    for (const bool drag : {false, true})
+    {
+        SCOPED_TRACE(drag ? "drag" : "click");
+        listener.values.clear();
+        auto* knob = new CKnob(CRect(20, 20, 200, 200), &listener, 0, nullptr, nullptr);
+        knob->setValue(0.5f);
+        open(220, 220, knob);
+        pointAt(110, 110);
+        if (drag)
+        {
+            XTestFakeButtonEvent(display, 1, True, 0);
+            pointAt(110, 60);
+            XTestFakeButtonEvent(display, 1, False, 0);
+        }
+        else
+            click();
+        ASSERT_TRUE(pumpUntil([&] { return frame->getFocusView() == knob; }))
+            << "keys the host hands on go to the knob";
+        pumpFor(100);
+        EXPECT_EQ(host.focus(), host.window);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(display, frame->getWindowId(), &attributes));
+        EXPECT_EQ(attributes.all_event_masks & (KeyPressMask | KeyReleaseMask | FocusChangeMask),
+                  0) << "the editor's window reads no keys and no focus changes";
 
-    struct Place
-    {
-        const char* what;
-        int x, y;
-    };
-    const Place places[] = {{"over the editor", 110, 110}, {"outside the host's window", 400, 30}};
-    for (const Place& p : places)
-    {
-        SCOPED_TRACE(p.what);
-        host.received.clear();
-        pointAt(p.x, p.y);
-        type(XK_space);
-        EXPECT_TRUE(hostGot({"press space", "release space"}))
-            << testing::PrintToString(host.keys());
+        struct Place
+        {
+            const char* what;
+            int x, y;
+        };
+        const Place places[] = {{"over the editor", 110, 110},
+                                {"outside the host's window", 400, 30}};
+        const size_t reportsBefore = listener.values.size();
+        for (const Place& p : places)
+        {
+            SCOPED_TRACE(p.what);
+            host.received.clear();
+            pointAt(p.x, p.y);
+            type(XK_space);
+            EXPECT_TRUE(hostGot({"press space", "release space"}))
+                << testing::PrintToString(host.keys());
+            host.received.clear();
+            type(XK_Up);
+            EXPECT_TRUE(hostGot({"press Up", "release Up"}))
+                << "the host decides what its keys do: " << testing::PrintToString(host.keys());
+        }
+        EXPECT_EQ(listener.values.size(), reportsBefore) << "no key reached the knob";
+        frame->forget();
+        frame = nullptr;
+        host.destroyWindow();
     }
-
-    host.received.clear();
-    type(XK_Up);
-    type(XK_Up);
-    ASSERT_TRUE(pumpUntil([&] { return listener.values.size() == 2; }));
-    EXPECT_NEAR(knob->getValue(), 0.7f, 1e-6f) << "two Up presses of 0.1 each";
-    type(XK_space); // after the arrows, so the host has had time to see them too
-    EXPECT_TRUE(hostGot({"press space", "release space"}))
-        << "the arrows and their releases stay with the knob: "
-        << testing::PrintToString(host.keys());
 }
 
 TEST_F(X11HostWindow, AClickOnAViewThatTakesNoKeysLeavesTheKeyboardToTheHost)
@@ -187,24 +207,25 @@ TEST_F(X11HostWindow, AClickOnAViewThatTakesNoKeysLeavesTheKeyboardToTheHost)
     EXPECT_TRUE(hostGot({"press space", "release space"})) << testing::PrintToString(host.keys());
 }
 
-// Which keys a focused control keeps and which go on to the host.
-TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
+// Which keys that the host hands on the clicked control keeps; the others go back to
+// the host (-1), and no key typed on the display is the editor's.
+TEST_F(X11HostWindow, TheClickedControlKeepsTheHandedOnKeysItUses)
 {
     struct Case
     {
         const char* what;
         bool button; // a kick button, else a knob
-        KeySym key;
+        VstKeyCode key;
         bool kept;
     };
     const Case cases[] = {
-        {"knob, Up", false, XK_Up, true},
-        {"knob, Left", false, XK_Left, true},
-        {"knob, Return", false, XK_Return, false},
-        {"knob, a letter", false, XK_a, false},
-        {"button, Return", true, XK_Return, true},
-        {"button, Up", true, XK_Up, false},
-        {"button, Escape", true, XK_Escape, false},
+        {"knob, Up", false, {0, VKEY_UP, 0}, true},
+        {"knob, Left", false, {0, VKEY_LEFT, 0}, true},
+        {"knob, Return", false, {0, VKEY_RETURN, 0}, false},
+        {"knob, a letter", false, {'a', 0, 0}, false},
+        {"button, Return", true, {0, VKEY_RETURN, 0}, true},
+        {"button, Up", true, {0, VKEY_UP, 0}, false},
+        {"button, Escape", true, {0, VKEY_ESCAPE, 0}, false},
     };
     for (const Case& c : cases)
     {
@@ -221,26 +242,29 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
         click();
         // The button reports 1 and 0 for the click itself.
         const size_t reportsOfClick = c.button ? 2 : 0;
-        ASSERT_TRUE(pumpUntil([&] {
-            return host.focus() == frame->getWindowId() &&
-                   listener.values.size() == reportsOfClick;
-        }));
-        type(c.key);
+        ASSERT_TRUE(pumpUntil([&] { return listener.values.size() == reportsOfClick; }));
+        EXPECT_EQ(host.focus(), host.window);
+
+        type(XK_Up);
+        type(XK_Return);
+        EXPECT_TRUE(hostGot({"press Up", "release Up", "press Return", "release Return"}))
+            << testing::PrintToString(host.keys());
+        EXPECT_EQ(listener.values.size(), reportsOfClick);
+
+        VstKeyCode key = c.key;
+        const int32_t down = frame->onKeyDown(key);
+        key = c.key;
+        const int32_t up = frame->onKeyUp(key);
         if (c.kept)
         {
+            EXPECT_EQ(down, 1);
             // The knob reports one step; the button 1 on the press and 0 on the release.
-            const size_t reports = c.button ? 2 : 1;
-            EXPECT_TRUE(
-                pumpUntil([&] { return listener.values.size() == reportsOfClick + reports; }));
-            type(XK_space);
-            EXPECT_TRUE(hostGot({"press space", "release space"}))
-                << testing::PrintToString(host.keys());
+            EXPECT_EQ(listener.values.size(), reportsOfClick + (c.button ? 2 : 1));
         }
         else
         {
-            const char* name = XKeysymToString(c.key);
-            EXPECT_TRUE(hostGot({std::string("press ") + name, std::string("release ") + name}))
-                << testing::PrintToString(host.keys());
+            EXPECT_EQ(down, -1);
+            EXPECT_EQ(up, -1);
             EXPECT_EQ(listener.values.size(), reportsOfClick);
         }
         frame->forget();
@@ -249,34 +273,10 @@ TEST_F(X11HostWindow, TheFocusedControlKeepsTheKeysItUses)
     }
 }
 
-// A host that hands keys over itself (effEditKeyDown, IPlugView::onKeyDown) keeps the
-// keyboard: the editor gives the focus back and takes it no more.
-TEST_F(X11HostWindow, WhereTheHostHandsKeysOverTheEditorLeavesItTheKeyboard)
-{
-    CKnob* knob = openAndClickAKnob();
-    ASSERT_TRUE(editorGetsTheKeyboard());
-
-    VstKeyCode space{' ', VKEY_SPACE, 0};
-    EXPECT_EQ(frame->onKeyDown(space), -1) << "the host keeps what the editor does not use";
-    EXPECT_TRUE(pumpUntil([&] { return host.focus() == host.window; }));
-
-    click();
-    pumpFor(100);
-    EXPECT_EQ(host.focus(), host.window);
-    EXPECT_EQ(frame->getFocusView(), knob);
-    type(XK_Up);
-    EXPECT_TRUE(hostGot({"press Up", "release Up"})) << testing::PrintToString(host.keys());
-    EXPECT_TRUE(listener.values.empty());
-    // ... and hands it on.
-    VstKeyCode up{0, VKEY_UP, 0};
-    EXPECT_EQ(frame->onKeyDown(up), 1);
-    EXPECT_NEAR(knob->getValue(), 0.6f, 1e-6f);
-}
-
-TEST_F(X11HostWindow, ClosingGivesBackTheKeyboardAndLeavesNothingWithTheHost)
+TEST_F(X11HostWindow, ClosingLeavesNothingWithTheHost)
 {
     openAndClickAKnob();
-    ASSERT_TRUE(editorGetsTheKeyboard());
+    pumpFor(100);
     frame->forget();
     frame = nullptr;
     XSync(display, False);
