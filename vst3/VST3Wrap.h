@@ -240,6 +240,8 @@ protected:
     std::vector<std::atomic<double>> controllerValues; // -1.0: no value yet
     char hostName[128] = {};                   // initialize
     VST3WrapEditorView* editorView = nullptr; // not owned; createView, editorDestroyed
+    // The view that holds the effect's one editor open; set and cleared by the views.
+    VST3WrapEditorView* attachedView = nullptr;
 
 private:
     // The adapter's other faces: the effect's host callback and the editor view.

@@ -47,6 +47,8 @@ VST3WrapEditorView::~VST3WrapEditorView()
     // loop must not keep calling into the kit through us.
     if (hostRunLoop)
         hostRunLoop.reset();
+    if (adapter() && adapter()->attachedView == this)
+        adapter()->attachedView = nullptr;
     if (controller)
     {
         controller->editorDestroyed(this);
@@ -61,6 +63,11 @@ tresult PLUGIN_API VST3WrapEditorView::queryInterface(const TUID iid, void** obj
 {
     QUERY_INTERFACE(iid, obj, IParameterFinder::iid, IParameterFinder)
     return EditorView::queryInterface(iid, obj);
+}
+
+VST3Wrap* VST3WrapEditorView::adapter() const
+{
+    return static_cast<VST3Wrap*>(controller);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -80,6 +87,10 @@ tresult PLUGIN_API VST3WrapEditorView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/)
 {
+    // The effect has one editor: a second view would take it from the first.
+    VST3Wrap* wrap = adapter();
+    if (wrap && wrap->attachedView && wrap->attachedView != this)
+        return kResultFalse;
     // The kit's timers and the X connection that the editor's frame opens run on
     // the host's loop from now on.
     hostRunLoop.reset();
@@ -99,17 +110,27 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
     // No window, or the kit held by another thread: refused, the parent untouched.
     if (!editor->open(parent))
     {
+        if (wrap && wrap->attachedView == this)
+            wrap->attachedView = nullptr;
         hostRunLoop.reset();
         return kResultFalse;
     }
     timer->start();
     systemWindow = parent;
+    if (wrap)
+        wrap->attachedView = this;
     attachedToParent();
     return kResultOk;
 }
 
 tresult PLUGIN_API VST3WrapEditorView::removed()
 {
+    // A view that was refused holds nothing: the editor stays with the view showing it.
+    VST3Wrap* wrap = adapter();
+    if (wrap && wrap->attachedView && wrap->attachedView != this)
+        return kResultFalse;
+    if (wrap)
+        wrap->attachedView = nullptr;
     timer->stop();
     frame = nullptr;
     editor->close();
@@ -179,7 +200,7 @@ tresult PLUGIN_API VST3WrapEditorView::findParameter(int32 xPos, int32 yPos, Par
     int32 candidate = -1;
     if (auto* control = dynamic_cast<VSTGUI::CControl*>(view))
         candidate = control->getTag();
-    const int64 numParams = controller ? static_cast<VST3Wrap*>(controller)->numParams : 0;
+    const int64 numParams = controller ? adapter()->numParams : 0;
     if (candidate >= 0 && candidate < numParams)
     {
         resultTag = static_cast<ParamID>(candidate);

@@ -24,6 +24,7 @@ namespace Steinberg {
 namespace Vst {
 
 class HostRunLoop;
+class VST3Wrap;
 
 class VST3WrapEditorView : public EditorView,
                            public VSTGUI::VSTGUIEditorInterface,
@@ -47,8 +48,11 @@ public:
     //---from IPlugView: editor's thread--------
     tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
     // Opens the editor in `parent` (an X11 window id here) and starts the idle timer;
-    // kResultFalse, with nothing attached, when the editor could not open.
+    // kResultFalse, with nothing attached, when the editor could not open or another
+    // view of the same adapter is attached (the effect has one editor).
     tresult PLUGIN_API attached(void* parent, FIDString type) SMTG_OVERRIDE;
+    // kResultFalse, leaving the editor open, while another view of the adapter is
+    // the attached one.
     tresult PLUGIN_API removed() SMTG_OVERRIDE;
     tresult PLUGIN_API onWheel(float distance) SMTG_OVERRIDE;
     tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
@@ -78,6 +82,7 @@ public:
     IPlugFrame* getPlugFrame() const { return plugFrame; }
 
 protected:
+    VST3Wrap* adapter() const;
     tresult passKey(bool down, char16 key, int16 keyCode, int16 modifiers);
 
     AEffGUIEditor* editor;        // not owned; never null

@@ -44,9 +44,11 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effEditKeyUp:
         if (editor)
         {
-            // index carries the character, value the virtual key, opt the modifier bits
-            VstKeyCode key{index, static_cast<unsigned char>(value),
-                           static_cast<unsigned char>(opt)};
+            // index carries the character, value the virtual key, opt the modifier bits;
+            // a float that is no modifier byte (NaN, infinite, out of range) means none.
+            const unsigned char modifier =
+                (opt >= 0.f && opt < 256.f) ? static_cast<unsigned char>(opt) : 0;
+            VstKeyCode key{index, static_cast<unsigned char>(value), modifier};
             const bool taken = opcode == effEditKeyDown ? editor->onKeyDown(key)
                                                         : editor->onKeyUp(key);
             return taken ? 1 : 0;

@@ -24,9 +24,13 @@ namespace {
 // window under us. While our connection is open our handler is installed: errors on
 // our connection are counted and go no further, every other connection's errors go
 // to the handler that was installed before ours (the host's, or Xlib's default).
+// Handlers that chain to the one they replaced can form a ring (a host's handler
+// that chains to ours, remembered by us when the editor opens again): a handler of
+// ours reached again from inside the chain it started ends the chain there.
 std::atomic<Display*> gOwnDisplay{nullptr};
 std::atomic<unsigned long> gOwnErrors{0};
 std::atomic<XErrorHandler> gPreviousHandler{nullptr};
+thread_local bool tChaining = false;
 
 int handleError(Display* display, XErrorEvent* error)
 {
@@ -36,12 +40,18 @@ int handleError(Display* display, XErrorEvent* error)
         return 0;
     }
     const XErrorHandler previous = gPreviousHandler.load();
-    return previous ? previous(display, error) : 0;
+    if (!previous || tChaining)
+        return 0;
+    tChaining = true;
+    const int result = previous(display, error);
+    tChaining = false;
+    return result;
 }
 
 void installErrorHandler(Display* display)
 {
-    gPreviousHandler.store(XSetErrorHandler(handleError));
+    const XErrorHandler previous = XSetErrorHandler(handleError);
+    gPreviousHandler.store(previous == handleError ? nullptr : previous);
     gOwnDisplay.store(display);
 }
 

@@ -8,7 +8,10 @@
 // out of place, split into other blocks, and (in rounds without hostile values)
 // through VST 2.4 and through VST 3. Every sample must be finite and within a
 // sane bound, the audio path must not allocate, and a knob turned into the
-// low-pass zone must filter, whatever came before.
+// low-pass zone must filter, whatever came before. A dispatcher fuzz calls every
+// VST 2.4 opcode with random arguments and the pointers that each opcode's contract
+// gives, in buffers that fault on any access beyond them, with the editor closed and
+// open.
 //
 //   soak_tests [gtest flags] [--seed=N] [--length=ROUNDS]
 // A failure names its round; --seed with --length one past it replays it.
@@ -21,8 +24,12 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -873,6 +880,423 @@ bool sameSamples(const Script& script, const char* what, const std::vector<float
     return true;
 }
 
+//--------------------------------------------------------------------------------------------------
+// Dispatcher fuzz: every VST 2.4 opcode from 0 to 80, with random index, value and opt
+// and a pointer that is null or what the opcode's contract says it points to.
+
+// A buffer that ends right before a page that may not be touched: a read or write past
+// the size the contract gives faults at once, in every build. Of size 0 it points at
+// that page itself, for opcodes whose pointer the effect must leave alone.
+class GuardedBuffer
+{
+public:
+    explicit GuardedBuffer(size_t size) : size(size)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t usable = (size + page - 1) / page * page;
+        length = usable + page;
+        void* mapped =
+            mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            std::abort();
+        base = static_cast<char*>(mapped);
+        mprotect(base + usable, page, PROT_NONE);
+        data = base + usable - size; // zero-filled
+    }
+    ~GuardedBuffer() { munmap(base, length); }
+    GuardedBuffer(const GuardedBuffer&) = delete;
+    GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+
+    char* data = nullptr;
+    size_t size;
+
+private:
+    char* base = nullptr;
+    size_t length = 0;
+};
+
+// What an opcode's pointer (and, for two opcodes, its value) points to.
+enum class Arg
+{
+    Unused,     // not used: a zero-size guarded pointer (or null)
+    TextIn,     // a terminated text within `size` bytes
+    TextOut,    // the effect writes a terminated text of at most `size` bytes
+    Record,     // a record of `size` bytes that the effect may fill
+    RectOut,    // ERect**: the effect stores a pointer to its size record
+    Window,     // effEditOpen: the parent window
+    ChunkOut,   // void**: the effect stores a pointer to `return value` bytes
+    ChunkIn,    // `value` bytes
+    Events,     // VstEvents
+    Vendor,     // the private calls: a 128-byte text that starts with a float
+    Speakers,   // value and ptr: records of `size` bytes each
+    CanDo,      // a capability text
+};
+
+struct Contract
+{
+    VstInt32 opcode;
+    Arg arg;
+    size_t size;
+};
+
+// Records of the 2.4 interface that the effect never fills, by their size there.
+constexpr size_t kParameterPropertiesSize = 152;
+constexpr size_t kMidiProgramNameSize = 80;
+constexpr size_t kMidiProgramCategorySize = 76;
+constexpr size_t kMidiKeyNameSize = 80;
+constexpr size_t kSpeakerArrangementSize = 904;
+constexpr size_t kPatchChunkInfoSize = 64;
+constexpr size_t kErrorTextSize = 256;
+
+const Contract kContracts[] = {
+    {effOpen, Arg::Unused, 0},
+    {effClose, Arg::Unused, 0}, // the last call of a run: it deletes the effect
+    {effSetProgram, Arg::Unused, 0},
+    {effGetProgram, Arg::Unused, 0},
+    {effSetProgramName, Arg::TextIn, kVstMaxProgNameLen},
+    {effGetProgramName, Arg::TextOut, kVstMaxProgNameLen},
+    {effGetParamLabel, Arg::TextOut, kVstMaxParamStrLen},
+    {effGetParamDisplay, Arg::TextOut, kVstMaxParamStrLen},
+    {effGetParamName, Arg::TextOut, kVstMaxParamStrLen},
+    {effGetVu, Arg::Unused, 0},
+    {effSetSampleRate, Arg::Unused, 0},
+    {effSetBlockSize, Arg::Unused, 0},
+    {effMainsChanged, Arg::Unused, 0},
+    {effEditGetRect, Arg::RectOut, sizeof(ERect*)},
+    {effEditOpen, Arg::Window, 0},
+    {effEditClose, Arg::Unused, 0},
+    {effEditDraw, Arg::Record, sizeof(ERect)},
+    {effEditMouse, Arg::Unused, 0},
+    {effEditKey, Arg::Unused, 0},
+    {effEditIdle, Arg::Unused, 0},
+    {effEditTop, Arg::Unused, 0},
+    {effEditSleep, Arg::Unused, 0},
+    {effIdentify, Arg::Unused, 0},
+    {effGetChunk, Arg::ChunkOut, sizeof(void*)},
+    {effSetChunk, Arg::ChunkIn, 0},
+    {effProcessEvents, Arg::Events, 0},
+    {effCanBeAutomated, Arg::Unused, 0},
+    {effString2Parameter, Arg::TextIn, kVstMaxNameLen},
+    {effGetNumProgramCategories, Arg::Unused, 0},
+    {effGetProgramNameIndexed, Arg::TextOut, kVstMaxProgNameLen},
+    {effCopyProgram, Arg::Unused, 0},
+    {effConnectInput, Arg::Unused, 0},
+    {effConnectOutput, Arg::Unused, 0},
+    {effGetInputProperties, Arg::Record, sizeof(VstPinProperties)},
+    {effGetOutputProperties, Arg::Record, sizeof(VstPinProperties)},
+    {effGetPlugCategory, Arg::Unused, 0},
+    {effGetCurrentPosition, Arg::Unused, 0},
+    {effGetDestinationBuffer, Arg::Unused, 0},
+    {effOfflineNotify, Arg::Unused, 0},  // offline records: the effect offers no offline
+    {effOfflinePrepare, Arg::Unused, 0}, // processing and must not touch them
+    {effOfflineRun, Arg::Unused, 0},
+    {effProcessVarIo, Arg::Unused, 0},
+    {effSetSpeakerArrangement, Arg::Speakers, kSpeakerArrangementSize},
+    {effSetBlockSizeAndSampleRate, Arg::Unused, 0},
+    {effSetBypass, Arg::Unused, 0},
+    {effGetEffectName, Arg::TextOut, kVstMaxEffectNameLen},
+    {effGetErrorText, Arg::TextOut, kErrorTextSize},
+    {effGetVendorString, Arg::TextOut, kVstMaxVendorStrLen},
+    {effGetProductString, Arg::TextOut, kVstMaxProductStrLen},
+    {effGetVendorVersion, Arg::Unused, 0},
+    {effVendorSpecific, Arg::Vendor, 128},
+    {effCanDo, Arg::CanDo, 0},
+    {effGetTailSize, Arg::Unused, 0},
+    {effIdle, Arg::Unused, 0},
+    {effGetIcon, Arg::Unused, 0},
+    {effSetViewPosition, Arg::Unused, 0},
+    {effGetParameterProperties, Arg::Record, kParameterPropertiesSize},
+    {effKeysRequired, Arg::Unused, 0},
+    {effGetVstVersion, Arg::Unused, 0},
+    {effEditKeyDown, Arg::Unused, 0},
+    {effEditKeyUp, Arg::Unused, 0},
+    {effSetEditKnobMode, Arg::Unused, 0},
+    {effGetMidiProgramName, Arg::Record, kMidiProgramNameSize},
+    {effGetCurrentMidiProgram, Arg::Record, kMidiProgramNameSize},
+    {effGetMidiProgramCategory, Arg::Record, kMidiProgramCategorySize},
+    {effHasMidiProgramsChanged, Arg::Unused, 0},
+    {effGetMidiKeyName, Arg::Record, kMidiKeyNameSize},
+    {effBeginSetProgram, Arg::Unused, 0},
+    {effEndSetProgram, Arg::Unused, 0},
+    {effGetSpeakerArrangement, Arg::Speakers, sizeof(void*)}, // two pointers to pointers
+    {effShellGetNextPlugin, Arg::TextOut, kVstMaxProductStrLen},
+    {effStartProcess, Arg::Unused, 0},
+    {effStopProcess, Arg::Unused, 0},
+    {effSetTotalSampleToProcess, Arg::Unused, 0},
+    {effSetPanLaw, Arg::Unused, 0},
+    {effBeginLoadBank, Arg::Record, kPatchChunkInfoSize},
+    {effBeginLoadProgram, Arg::Record, kPatchChunkInfoSize},
+    {effSetProcessPrecision, Arg::Unused, 0},
+    {effGetNumMidiInputChannels, Arg::Unused, 0},
+    {effGetNumMidiOutputChannels, Arg::Unused, 0},
+    {effGetNumMidiOutputChannels + 1, Arg::Unused, 0}, // beyond 2.4: unknown to the effect
+};
+constexpr int kNumOpcodes = 81;
+static_assert(sizeof(kContracts) / sizeof(kContracts[0]) == kNumOpcodes, "opcodes 0 to 80");
+
+class DispatcherFuzz
+{
+public:
+    DispatcherFuzz(const BundleLoader& bundle, uint64_t seed, bool withEditor)
+        : bundle(bundle), random(seed), withEditor(withEditor)
+    {
+        for (int i = 0; i < kNumOpcodes; ++i)
+            if (kContracts[i].opcode != i)
+                ADD_FAILURE() << "the table lists opcode " << kContracts[i].opcode << " at " << i;
+    }
+
+    // `passes` times every opcode but effClose in a random order, a block of audio after
+    // each pass; effClose last.
+    void run(int passes)
+    {
+        ASSERT_TRUE(effect.create(bundle, hostCallback));
+        effect.dispatch(effOpen);
+        effect.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.f);
+        effect.dispatch(effSetBlockSize, 0, kBlock);
+        effect.dispatch(effMainsChanged, 0, 1);
+        if (withEditor)
+        {
+            ASSERT_EQ(effect.dispatch(effEditOpen, 0, 0, gParent->handle()), 1);
+        }
+        std::vector<VstInt32> order;
+        for (VstInt32 op = 0; op < kNumOpcodes; ++op)
+            if (op != effClose)
+                order.push_back(op);
+        for (int pass = 0; pass < passes && !testing::Test::HasFatalFailure(); ++pass)
+        {
+            for (size_t i = order.size() - 1; i > 0; --i)
+                std::swap(order[i], order[static_cast<size_t>(random.below(static_cast<int>(i) + 1))]);
+            for (VstInt32 op : order)
+            {
+                call(kContracts[op]);
+                if (testing::Test::HasFailure())
+                    return;
+            }
+            processBlock(pass);
+            if (withEditor)
+                effect.dispatch(effEditIdle);
+        }
+        if (withEditor)
+            effect.dispatch(effEditClose);
+        call(kContracts[effClose]);
+        effect.effect = nullptr; // effClose deleted it
+    }
+
+private:
+    static constexpr int kBlock = 64;
+
+    VstInt32 randomIndex()
+    {
+        static const VstInt32 special[] = {0, 1, 2, 3, 4, 5, -1, -2, 127,
+                                           std::numeric_limits<VstInt32>::min(),
+                                           std::numeric_limits<VstInt32>::max()};
+        return random.chance(70) ? random.pick(special) : static_cast<VstInt32>(random.next());
+    }
+    VstIntPtr randomValue()
+    {
+        static const VstIntPtr special[] = {0, 1, 2, 3, -1, 4, 7, 1 << 31, kMaxBlock,
+                                            std::numeric_limits<VstInt32>::min(),
+                                            std::numeric_limits<VstInt32>::max(),
+                                            std::numeric_limits<VstIntPtr>::min(),
+                                            std::numeric_limits<VstIntPtr>::max()};
+        return random.chance(70) ? random.pick(special) : static_cast<VstIntPtr>(random.next());
+    }
+    float randomOpt()
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        static const float special[] = {0.f, 1.f, -1.f, 0.5f, 2.f, 255.f, 256.f, 44100.f,
+                                        std::numeric_limits<float>::quiet_NaN(), inf, -inf,
+                                        std::numeric_limits<float>::max(),
+                                        -std::numeric_limits<float>::max(),
+                                        std::numeric_limits<float>::denorm_min(), 1.2e19f,
+                                        3.4e38f, -1.2e19f};
+        if (random.chance(75))
+            return random.pick(special);
+        return static_cast<float>((random.unit() - 0.5) * 4000.0);
+    }
+    void randomText(GuardedBuffer& buffer)
+    {
+        if (buffer.size == 0)
+            return;
+        const size_t length = static_cast<size_t>(random.below(static_cast<int>(buffer.size)));
+        for (size_t i = 0; i < length; ++i)
+            buffer.data[i] = static_cast<char>(1 + random.below(255));
+        buffer.data[length] = 0;
+    }
+
+    void call(const Contract& contract)
+    {
+        const VstInt32 op = contract.opcode;
+        VstInt32 index = randomIndex();
+        VstIntPtr value = randomValue();
+        const float opt = randomOpt();
+        const bool null = random.chance(20);
+        std::optional<GuardedBuffer> buffer, second;
+        std::vector<VstMidiEvent> midi;
+        void* ptr = nullptr;
+        switch (contract.arg)
+        {
+        case Arg::Unused:
+            if (!null)
+                ptr = buffer.emplace(0).data;
+            break;
+        case Arg::TextIn:
+            randomText(buffer.emplace(contract.size));
+            ptr = null ? nullptr : buffer->data;
+            break;
+        case Arg::TextOut:
+        case Arg::Record:
+        case Arg::RectOut:
+        case Arg::ChunkOut:
+            ptr = null ? nullptr : buffer.emplace(contract.size).data;
+            break;
+        case Arg::Window:
+            // The editor is open in the host's window, or it stays closed.
+            if (!withEditor)
+                return;
+            ptr = gParent->handle();
+            break;
+        case Arg::ChunkIn:
+        {
+            value = random.below(513);
+            buffer.emplace(static_cast<size_t>(value));
+            for (size_t i = 0; i < buffer->size; ++i)
+                buffer->data[i] = static_cast<char>(random.next());
+            ptr = null ? nullptr : buffer->data;
+            if (null)
+                value = random.chance(50) ? 0 : value;
+            break;
+        }
+        case Arg::Events:
+        {
+            const int count = random.below(5);
+            midi.resize(static_cast<size_t>(count));
+            const size_t size = offsetof(VstEvents, events) + sizeof(VstEvent*) * count;
+            buffer.emplace(size);
+            auto* events = reinterpret_cast<VstEvents*>(buffer->data);
+            events->numEvents = count;
+            for (int i = 0; i < count; ++i)
+            {
+                VstMidiEvent& e = midi[static_cast<size_t>(i)];
+                e = VstMidiEvent{};
+                e.type = kVstMidiType;
+                e.byteSize = sizeof(VstMidiEvent);
+                e.deltaFrames = random.below(kBlock);
+                for (char& b : e.midiData)
+                    b = static_cast<char>(random.next());
+                VstEvent* pointer = reinterpret_cast<VstEvent*>(&e);
+                std::memcpy(buffer->data + offsetof(VstEvents, events) + sizeof(VstEvent*) * i,
+                            &pointer, sizeof(pointer));
+            }
+            ptr = null ? nullptr : buffer->data;
+            break;
+        }
+        case Arg::Vendor:
+        {
+            static const VstInt32 tags[] = {
+                vstFourCC('O', 's', 't', 'v'), vstFourCC('s', 'V', '2', 'S'),
+                vstFourCC('s', 'S', '2', 'V'), vstFourCC('s', 'H', 'i', '!'),
+                vstFourCC('s', 'A', 'I', 'O')};
+            if (random.chance(50))
+                index = random.pick(tags);
+            buffer.emplace(contract.size);
+            const float number = randomOpt();
+            std::memcpy(buffer->data, &number, sizeof(number));
+            ptr = null ? nullptr : buffer->data;
+            break;
+        }
+        case Arg::Speakers:
+            buffer.emplace(contract.size);
+            second.emplace(contract.size);
+            ptr = null ? nullptr : buffer->data;
+            value = random.chance(20) ? 0 : reinterpret_cast<VstIntPtr>(second->data);
+            break;
+        case Arg::CanDo:
+        {
+            static const char* const texts[] = {"receiveVstEvents", "sendVstEvents", "bypass",
+                                                "plugAsChannelInsert", "", "x"};
+            const std::string text = random.chance(50) ? random.pick(texts) : std::string(
+                static_cast<size_t>(random.below(40)), static_cast<char>('a' + random.below(26)));
+            buffer.emplace(text.size() + 1);
+            std::memcpy(buffer->data, text.c_str(), text.size() + 1);
+            ptr = null ? nullptr : buffer->data;
+            break;
+        }
+        }
+        SCOPED_TRACE(testing::Message() << "opcode " << op << ", index " << index << ", value "
+                                        << value << ", opt " << opt << ", ptr "
+                                        << (ptr ? "set" : "null"));
+        const VstIntPtr answer = effect.dispatch(op, index, value, ptr, opt);
+        if (op == effClose)
+            return;
+        // The editor stays open for the rest of the run.
+        if (withEditor && op == effEditClose)
+        {
+            ASSERT_EQ(effect.dispatch(effEditOpen, 0, 0, gParent->handle()), 1);
+        }
+        if (!ptr)
+            return;
+        switch (contract.arg)
+        {
+        case Arg::TextOut:
+            EXPECT_NE(std::memchr(buffer->data, 0, buffer->size), nullptr) << "an unended text";
+            break;
+        case Arg::RectOut:
+        {
+            ERect* rect = nullptr;
+            std::memcpy(&rect, buffer->data, sizeof(rect));
+            if (answer && rect)
+                touched = touched + rect->right - rect->left + rect->bottom - rect->top;
+            break;
+        }
+        case Arg::ChunkOut:
+        {
+            const unsigned char* chunk = nullptr;
+            std::memcpy(&chunk, buffer->data, sizeof(chunk));
+            if (answer > 0 && chunk)
+                for (VstIntPtr i = 0; i < answer; ++i)
+                    touched = touched + chunk[i];
+            break;
+        }
+        case Arg::Window:
+            EXPECT_EQ(answer, 1) << "the editor opens in the host's window";
+            break;
+        default:
+            break;
+        }
+    }
+
+    void processBlock(int pass)
+    {
+        // A host processes after resuming, at a rate it chose itself.
+        effect.dispatch(effMainsChanged, 0, 1);
+        std::vector<float> in[2], out[2];
+        for (int c = 0; c < 2; ++c)
+        {
+            in[c].resize(kBlock);
+            out[c].assign(kBlock, 0.f);
+            for (float& x : in[c])
+                x = static_cast<float>(random.unit() * 2.0 - 1.0);
+        }
+        float* inputs[] = {in[0].data(), in[1].data()};
+        float* outputs[] = {out[0].data(), out[1].data()};
+        effect->processReplacing(effect.effect, inputs, outputs, kBlock);
+        for (int c = 0; c < 2; ++c)
+            for (float y : out[c])
+                if (!std::isfinite(y) || std::fabs(y) > kOutputBound)
+                {
+                    ADD_FAILURE() << "pass " << pass << ": sample " << y;
+                    return;
+                }
+    }
+
+    const BundleLoader& bundle;
+    Random random;
+    bool withEditor;
+    Vst2Effect effect;
+    volatile unsigned touched = 0; // keeps the reads of what the effect handed out
+};
+
 class Soak : public testing::Test
 {
 protected:
@@ -952,6 +1376,22 @@ TEST_F(Soak, RandomHostSequencesWithTheEditor)
     // Fewer rounds: the editor's windows cost more than the audio.
     for (int r = 0; r < std::max(1, gRounds / 4) && !HasFailure(); ++r)
         round(1000 + r, true);
+    gParent = nullptr;
+}
+
+// Every opcode from 0 to 80 with random arguments, the editor closed.
+TEST_F(Soak, DispatcherFuzz)
+{
+    DispatcherFuzz(bundle, gSeed * 1000003u + 7001u, false).run(std::max(1, gRounds / 2));
+}
+
+TEST_F(Soak, DispatcherFuzzWithTheEditorOpen)
+{
+    X11Parent parent;
+    if (const char* missing = parent.open(0, 0, 400, 400))
+        GTEST_SKIP() << "editor part not run: " << missing;
+    gParent = &parent;
+    DispatcherFuzz(bundle, gSeed * 1000003u + 7002u, true).run(std::max(1, gRounds / 4));
     gParent = nullptr;
 }
 

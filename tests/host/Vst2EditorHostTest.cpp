@@ -330,4 +330,61 @@ TEST_F(Vst2EditorHost, HostErrorHandlerHearsOnlyTheHostsErrors)
     EXPECT_EQ(XSetErrorHandler(nullptr), &ErrorLog::handler) << "the host's handler is back";
 }
 
+// A host handler that passes every error on to the handler it replaced, as hosts and
+// other plug-ins do; its nesting is capped so that a ring of handlers fails the test
+// instead of overflowing the stack.
+struct ChainingHandler
+{
+    static int handler(Display* display, XErrorEvent* error)
+    {
+        ++calls;
+        if (++depth > deepest)
+            deepest = depth;
+        if (depth < 50 && previous)
+            previous(display, error);
+        --depth;
+        return 0;
+    }
+    static inline XErrorHandler previous = nullptr;
+    static inline int calls = 0;
+    static inline int depth = 0;
+    static inline int deepest = 0;
+};
+
+// The host installs its chaining handler while the editor is open, so it chains to
+// the editor's; the editor closes and opens again and now sits on top of the host's
+// handler. One error of the host then reaches the host once and goes no further.
+TEST_F(Vst2EditorHost, ChainingHostHandlerInstalledWhileTheEditorIsOpen)
+{
+    AEffect* effect = create();
+    ASSERT_NE(effect, nullptr);
+    HostWindow host;
+    ASSERT_NE(host.display, nullptr);
+    const Window noWindow = host.window + 0x100000;
+    auto hostError = [&] {
+        XMapWindow(host.display, noWindow);
+        XSync(host.display, False);
+    };
+
+    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
+    idleFor(effect, 30ms);
+    ChainingHandler::previous = XSetErrorHandler(ChainingHandler::handler);
+    ChainingHandler::calls = ChainingHandler::deepest = 0;
+    dispatch(effect, effEditClose);
+    ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
+    idleFor(effect, 30ms);
+
+    hostError();
+    EXPECT_EQ(ChainingHandler::calls, 1) << "the host hears its error once";
+    EXPECT_EQ(ChainingHandler::deepest, 1) << "the handlers called each other";
+
+    dispatch(effect, effEditClose);
+    EXPECT_EQ(XSetErrorHandler(ChainingHandler::handler), &ChainingHandler::handler)
+        << "the host's handler is back";
+    hostError();
+    EXPECT_EQ(ChainingHandler::calls, 2) << "and still hears its errors";
+    EXPECT_EQ(ChainingHandler::deepest, 1);
+    ChainingHandler::previous = nullptr; // the library's handler goes with the library
+}
+
 } // namespace

@@ -482,6 +482,48 @@ TEST_F(View, TwoOpenViewsShareTheKitsLoop)
     EXPECT_TRUE(frameB.timers.empty());
 }
 
+// The effect has one editor: while one view of the adapter shows it, another view
+// is refused, and a removal of the refused view leaves the editor where it is.
+TEST_F(View, OneViewOfTheAdapterAttachedAtATime)
+{
+    ViewPtr first, second;
+    VST3WrapEditorView* a = create(first);
+    VST3WrapEditorView* b = create(second);
+    FakePlugFrame frameA, frameB;
+    first->setFrame(&frameA);
+    second->setFrame(&frameB);
+    using Log = std::vector<std::string>;
+
+    ASSERT_EQ(first->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(second->attached(nullptr, "X11EmbedWindowID"), kResultFalse);
+    EXPECT_FALSE(b->getTimer()->isRunning());
+    EXPECT_TRUE(frameB.timers.empty()) << "the refused view registered nothing";
+    EXPECT_EQ(second->removed(), kResultFalse);
+    EXPECT_EQ(editor->log, Log{"open"});
+    EXPECT_NE(editor->getFrame(), nullptr) << "the first view still shows the editor";
+    EXPECT_TRUE(a->getTimer()->isRunning());
+    EXPECT_EQ(frameA.timersWithInterval(10), 1u);
+    const int idles = editor->idles;
+    frameA.fireTimers();
+    EXPECT_EQ(editor->idles, idles + 1);
+
+    // Once the first is removed, the second may attach, and now refuses the first.
+    EXPECT_EQ(first->removed(), kResultOk);
+    EXPECT_EQ(second->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(first->attached(nullptr, "X11EmbedWindowID"), kResultFalse);
+    EXPECT_TRUE(frameA.timers.empty());
+    EXPECT_EQ(frameB.timersWithInterval(10), 1u);
+    EXPECT_EQ(second->removed(), kResultOk);
+    EXPECT_EQ(editor->log, (Log{"open", "close", "open", "close"}));
+
+    // A view released while attached gives the editor up with its life.
+    ASSERT_EQ(second->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    second.reset();
+    editor->close();
+    EXPECT_EQ(first->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(first->removed(), kResultOk);
+}
+
 TEST_F(View, ReleasedWhileAttachedLeavesNothingWithTheHost)
 {
     ViewPtr view;

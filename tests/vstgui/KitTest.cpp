@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -908,6 +909,34 @@ TEST(AEffGUIEditor, HostKeysAnswerWhetherTheEditorUsedThem)
     EXPECT_NEAR(editor->knob->getValue(), 0.09f, 1e-6f) << "Up, then a tenth of a step down";
     e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
     EXPECT_EQ(e->dispatcher(e, effEditKeyDown, 0, VKEY_UP, nullptr, 0.f), 0) << "closed";
+}
+
+// The modifier bits come as a float: a value that is no modifier byte (not finite,
+// below 0, 256 or more) counts as no modifier at all, never as some wrapped bits.
+TEST(AEffGUIEditor, HostModifiersOutsideAByteCountAsNone)
+{
+    PlainEffect effect;
+    auto* editor = new TestEditor(&effect);
+    AEffect* e = effect.getAeffect();
+    ASSERT_EQ(e->dispatcher(e, effEditOpen, 0, 0, nullptr, 0.f), 1);
+    auto stepUp = [&](float modifier) {
+        editor->knob->setValue(0.5f);
+        e->dispatcher(e, effEditKeyDown, 0, VKEY_UP, nullptr, modifier);
+        return editor->knob->getValue();
+    };
+    const float plain = stepUp(0.f);
+    const float shifted = stepUp(static_cast<float>(MODIFIER_SHIFT));
+    ASSERT_NE(plain, shifted);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float none[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1.2e19f, 3.4e38f,
+                          -3.4e38f, -1.f, -255.f, 256.f, 257.f, 65537.f};
+    for (float modifier : none)
+    {
+        SCOPED_TRACE(modifier);
+        EXPECT_EQ(stepUp(modifier), plain);
+    }
+    EXPECT_EQ(stepUp(1.5f), shifted) << "a byte with a fraction keeps its bits";
+    e->dispatcher(e, effEditClose, 0, 0, nullptr, 0.f);
 }
 
 TEST(AEffGUIEditor, FrameIsNotIdledFromInsideDoIdleStuff)
