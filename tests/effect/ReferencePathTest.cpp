@@ -469,24 +469,39 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b, int fram
 struct Outcome
 {
     long resets;    // how often the model's divergence guard fired
-    float peak;     // the largest output magnitude
+    float peak;     // the largest magnitude the effect wrote; NaN once it wrote a NaN
     long beyondFour; // output samples beyond ±4
     long samples;
 };
 
+// The larger of `peak` and the magnitude of `y`; a NaN, once met, stays.
+float largerMagnitude(float peak, float y)
+{
+    if (std::isnan(peak))
+        return peak;
+    const float m = std::fabs(y);
+    return m <= peak ? peak : m;
+}
+
 // Runs a case through the effect and the model and compares every output bit for bit;
 // the effect neither allocates nor locks on any of its paths (fast, guarded, rerun),
-// and every call leaves the host's floating-point mode as it found it.
+// and every call leaves the host's floating-point mode as it found it. After the first
+// failure the run goes on to its end unchecked, so the outcome covers the whole run.
 Outcome runCase(const Case& c)
 {
     const ModelModeScope modelMode;
     Corlin effect(nullptr);
     Model model;
     Outcome outcome{0, 0.f, 0, 0};
+    bool checking = true;
     size_t call = 0;
     auto asHost = [&](const std::function<void()>& f) {
         const unsigned mode = kHostModes[call++ % std::size(kHostModes)];
-        EXPECT_EQ(underHostMode(mode, f), mode) << "the host's floating-point mode changed";
+        const unsigned after = underHostMode(mode, f);
+        if (checking)
+        {
+            EXPECT_EQ(after, mode) << "the host's floating-point mode changed";
+        }
     };
     effect.setSampleRate(c.rate);
     asHost([&] { effect.resume(); });
@@ -546,31 +561,33 @@ Outcome runCase(const Case& c)
             effect.processReplacing(ins, outs, frames);
             counts = RealtimeCheck::stop();
         });
-        EXPECT_EQ(counts.allocations, 0);
-        EXPECT_EQ(counts.locks, 0);
         const std::vector<float>& gotL = c.inPlace ? inL : outL;
         const std::vector<float>& gotR = outs[1] == inR.data() ? inR : outR;
-
-        int at = -1;
-        EXPECT_TRUE(sameBits(gotL, modelL, frames, at))
-            << "left, block " << block << " sample " << position + at << ": " << gotL[at]
-            << " vs " << modelL[at];
-        if (model.rightChannel == 1)
-            EXPECT_TRUE(sameBits(gotR, modelR, frames, at))
-                << "right, block " << block << " sample " << position + at << ": " << gotR[at]
-                << " vs " << modelR[at];
-        else
-            EXPECT_EQ(std::count(outR.begin(), outR.begin() + frames, kUntouched), frames)
-                << "output 1 is not written after a null input";
-        if (::testing::Test::HasFailure())
-            break;
         for (int i = 0; i < frames; ++i)
-            for (float y : {modelL[i], modelR[i]})
+            for (float y : {gotL[i], model.rightChannel == 1 ? gotR[i] : 0.f})
             {
-                outcome.peak = std::max(outcome.peak, std::fabs(y));
+                outcome.peak = largerMagnitude(outcome.peak, y);
                 outcome.beyondFour += std::fabs(y) > 4.f;
                 ++outcome.samples;
             }
+
+        if (checking)
+        {
+            EXPECT_EQ(counts.allocations, 0);
+            EXPECT_EQ(counts.locks, 0);
+            int at = -1;
+            EXPECT_TRUE(sameBits(gotL, modelL, frames, at))
+                << "left, block " << block << " sample " << position + at << ": " << gotL[at]
+                << " vs " << modelL[at];
+            if (model.rightChannel == 1)
+                EXPECT_TRUE(sameBits(gotR, modelR, frames, at))
+                    << "right, block " << block << " sample " << position + at << ": "
+                    << gotR[at] << " vs " << modelR[at];
+            else
+                EXPECT_EQ(std::count(outR.begin(), outR.begin() + frames, kUntouched), frames)
+                    << "output 1 is not written after a null input";
+            checking = !::testing::Test::HasFailure();
+        }
         position += frames;
     }
     outcome.resets = model.resets;
@@ -669,10 +686,11 @@ TEST(ReferencePath, RunawayGrowthIsCutAtTheBound)
         const Case c{"runaway", 48000.f, size, false, Inputs::Stereo, Signal::Diverging,
                      Schedule::Runaway, 200000, 0.f};
         const Outcome o = runCase(c);
+        // The effect's own output, over the whole run, also where it departs from the model.
+        EXPECT_LE(o.peak, 8589934592.f) << "2^33";
         if (HasFailure())
             return;
         EXPECT_GT(o.resets, 0);
-        EXPECT_LE(o.peak, 8589934592.f) << "2^33";
     }
 }
 

@@ -1,7 +1,8 @@
 // The editor of the built library as a VST 2.4 host on Linux reaches it (run under
 // xvfb-run): through a symbolic link in a plug-in folder that points into the bundle,
 // and as a lone copy of the library with no bundle around it. Either way the editor
-// is 340 by 300 and shows its background.
+// is 340 by 300 and shows its bitmaps: the bundle's files where it has them, the
+// library's own copies for the rest.
 #include "BundleLoader.h"
 #include "X11Parent.h"
 
@@ -64,6 +65,45 @@ std::vector<uint32_t> pngPixels(const std::string& path)
     }
     cairo_surface_destroy(png);
     return pixels;
+}
+
+// Whether the `size` by `size` square at (left, top) of `shown` is one of the `frames`
+// pictures stacked in the PNG file `path`, drawn over the plain colour `rgb`.
+bool showsAFrameOf(const std::vector<uint32_t>& shown, int left, int top, const std::string& path,
+                   int size, int frames, uint32_t rgb)
+{
+    if (shown.size() != size_t(kWidth) * kHeight)
+        return false;
+    cairo_surface_t* picture = cairo_image_surface_create_from_png(path.c_str());
+    cairo_surface_t* square = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(square);
+    bool found = false;
+    if (cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS &&
+        cairo_image_surface_get_width(picture) == size &&
+        cairo_image_surface_get_height(picture) == size * frames)
+        for (int frame = 0; frame < frames && !found; ++frame)
+        {
+            cairo_set_source_rgb(cr, (rgb >> 16) / 255., ((rgb >> 8) & 0xff) / 255.,
+                                 (rgb & 0xff) / 255.);
+            cairo_paint(cr);
+            cairo_set_source_surface(cr, picture, 0, -frame * size);
+            cairo_paint(cr);
+            cairo_surface_flush(square);
+            const unsigned char* data = cairo_image_surface_get_data(square);
+            const int stride = cairo_image_surface_get_stride(square);
+            found = true;
+            for (int y = 0; y < size && found; ++y)
+                for (int x = 0; x < size && found; ++x)
+                {
+                    uint32_t argb = 0;
+                    std::memcpy(&argb, data + y * stride + x * 4, 4);
+                    found = (argb & 0xffffff) == shown[(top + y) * kWidth + left + x];
+                }
+        }
+    cairo_destroy(cr);
+    cairo_surface_destroy(square);
+    cairo_surface_destroy(picture);
+    return found;
 }
 
 void writePlainPng(const std::string& path, uint32_t rgb)
@@ -180,14 +220,32 @@ protected:
     Vst2Effect effect; // closed before the library
 };
 
+// The bundle holds a background of its own and none of the other bitmaps: the
+// background comes from the bundle, found through the link, and the knobs and the
+// zone light from the copies inside the library, drawn over that background.
 TEST_F(Vst2InstallHost, LinkFromAPluginFolderIntoTheBundle)
 {
     const std::string link = bundleWithLinkFromPluginFolder();
-    for (const char* name : {"bmp00128.png", "bmp00129.png", "bmp00131.png"})
-        fs::copy_file(fs::path(FERROVANE_RESOURCES) / name, fs::path(resources()) / name);
-    const std::vector<uint32_t> background = pngPixels(FERROVANE_RESOURCES "/bmp00128.png");
-    ASSERT_FALSE(background.empty());
-    EXPECT_EQ(backgroundMismatches(openEditorThrough(link), background), 0);
+    constexpr uint32_t kOwn = 0x6a1f38;
+    writePlainPng(resources() + "/bmp00128.png", kOwn);
+    const std::vector<uint32_t> shown = openEditorThrough(link);
+    EXPECT_EQ(backgroundMismatches(shown, std::vector<uint32_t>(kWidth * kHeight, kOwn)), 0)
+        << "not the bundle's background";
+    const struct
+    {
+        const char* what;
+        int left, top, size, frames;
+        const char* file;
+    } controls[] = {
+        {"drive knob", 26, 216, 60, 201, "bmp00131.png"},
+        {"resonance knob", 252, 216, 60, 201, "bmp00131.png"},
+        {"zone light", 114, 162, 14, 2, "bmp00129.png"},
+    };
+    for (const auto& c : controls)
+        EXPECT_TRUE(showsAFrameOf(shown, c.left, c.top,
+                                  std::string(FERROVANE_RESOURCES) + "/" + c.file, c.size,
+                                  c.frames, kOwn))
+            << c.what << " does not show the library's " << c.file;
 }
 
 // The bundle's own files are found through the link: a plain background put there

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -339,16 +341,42 @@ TEST(JuceHost, RepeatedInstances)
 
 } // namespace
 
+namespace {
+
+constexpr const char* kLibrary = FERROVANE_BUNDLE "/Contents/x86_64-linux/Ferrovane.so";
+
+// Whether the process has the plug-in's library loaded; takes no reference of its own.
+bool libraryLoaded()
+{
+    void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        ::dlclose(handle);
+    return handle != nullptr;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     int result = 0;
+    bool loaded = false;
     {
-        // The message thread is this one; leaving the scope shuts JUCE down,
-        // which exits and unloads the plug-in's module.
+        // The message thread is this one; leaving the scope shuts JUCE down, which
+        // ends the plug-in's module (ModuleExit) and closes its library.
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
+        loaded = libraryLoaded();
     }
-    std::printf("JUCE shut down, plug-in module unloaded\n");
+    if (!loaded)
+        return result;
+    // Closing does not unload it: once a host has opened the library it stays, with
+    // the drawing libraries it pulled in, which are not made to be unloaded.
+    if (!libraryLoaded())
+    {
+        std::fprintf(stderr, "JUCE shut down and the plug-in's library was unloaded\n");
+        return 1;
+    }
+    std::printf("JUCE shut down and closed the plug-in's module; its library stays loaded\n");
     return result;
 }
