@@ -309,6 +309,29 @@ TEST_F(Process, SampleRateChangeRestartsOnce)
     }
 }
 
+// The effect keeps its rate in single precision: a host rate that is no float
+// restarts it once, when it changes, not on every block that reports it.
+TEST_F(Process, RateThatIsNoFloatRestartsOnlyWhenItChanges)
+{
+    make();
+    for (double rate : {48000.0, 48000.1, 44100.0000001, 44100.3, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        effect->log.clear();
+        ProcessContext context{};
+        context.sampleRate = rate;
+        ProcessData data = block();
+        data.processContext = &context;
+        for (int i = 0; i < 3; ++i)
+            wrap->process(data);
+        const float narrowed = static_cast<float>(rate);
+        EXPECT_EQ(effect->log, (std::vector<std::string>{
+                                   "rate " + std::to_string(static_cast<long>(narrowed)),
+                                   "suspend", "resume"}));
+        EXPECT_EQ(effect->getSampleRate(), narrowed);
+    }
+}
+
 TEST_F(Process, ParameterChanges)
 {
     TestEffectConfig config;
