@@ -75,6 +75,18 @@ std::vector<uint8> readWhole(IBStream* stream, int64 length)
     return bytes;
 }
 
+// Writes the bytes and answers the stream's result, or kResultFalse when the
+// stream took fewer bytes than it was given: a host must not believe a state
+// saved that was cut short.
+tresult writeWhole(IBStream* stream, void* data, int32 size)
+{
+    int32 written = 0;
+    const tresult result = stream->write(data, size, &written);
+    if (result != kResultOk)
+        return result;
+    return written < size ? kResultFalse : kResultOk;
+}
+
 } // namespace
 
 //--- from IComponent ---------------------------------------------------------
@@ -93,14 +105,14 @@ tresult PLUGIN_API VST3Wrap::getState(IBStream* state)
             return kResultOk;
         if (!chunk)
             return kResultFalse;
-        return state->write(chunk, size, nullptr);
+        return writeWhole(state, chunk, size);
     }
 
     std::vector<uint8> bytes(size_t(numParams) * 4);
     for (int64 i = 0; i < numParams; ++i)
         writeLittleEndianFloat(bytes.data() + 4 * i, effect->getParameter(int32(i)));
     uint8 none = 0;
-    return state->write(bytes.empty() ? &none : bytes.data(), int32(bytes.size()), nullptr);
+    return writeWhole(state, bytes.empty() ? &none : bytes.data(), int32(bytes.size()));
 }
 
 tresult PLUGIN_API VST3Wrap::setState(IBStream* state)
