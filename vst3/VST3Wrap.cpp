@@ -507,19 +507,27 @@ tresult PLUGIN_API VST3Wrap::getParamValueByString(ParamID id, TChar* string,
         return kResultFalse;
     char text[2048];
     narrow(string, text, 2048);
+    double value = 0.0;
     if (effect->vendorSpecific(kTagStringToValue, static_cast<VstIntPtr>(id), text, 0.f))
     {
-        float value;
-        std::memcpy(&value, text, sizeof(value));
-        valueNormalized = value;
-        return kResultOk;
+        float converted;
+        std::memcpy(&converted, text, sizeof(converted));
+        value = converted;
     }
-    if (id < paramInfos.size() && paramInfos[id].isLinear)
+    else if (id < paramInfos.size() && paramInfos[id].isLinear)
     {
-        valueNormalized = plainParamToNormalized(id, std::atof(text));
-        return kResultOk;
+        value = plainParamToNormalized(id, std::atof(text));
     }
-    return kResultFalse;
+    else
+    {
+        return kResultFalse;
+    }
+    // A text such as "nan", "inf" or "1e400" names no value; any other is a
+    // normalised value the host may set, so it stays within 0..1.
+    if (!std::isfinite(value))
+        return kResultFalse;
+    valueNormalized = limitedToUnitRange(value);
+    return kResultOk;
 }
 
 ParamValue PLUGIN_API VST3Wrap::normalizedParamToPlain(ParamID id, ParamValue v)
