@@ -47,11 +47,14 @@ void widen(const char* text, TChar* out, int size)
     out[i] = 0;
 }
 
-// Host text to 8-bit text: the low byte of each unit, at most size - 1 characters.
-void narrow(const TChar* text, char* out, int size)
+// Host text to 8-bit text: the low byte of each unit, up to the first zero or
+// the end of a String128, whichever comes first; `out` ends with a zero after
+// at most 128 characters.
+void narrow(const String128 text, char (&out)[2048])
 {
+    constexpr int kUnits = 128;
     int i = 0;
-    for (; i < size - 1 && text[i]; ++i)
+    for (; i < kUnits && text[i]; ++i)
         out[i] = static_cast<char>(text[i] & 0xFF);
     out[i] = 0;
 }
@@ -505,8 +508,9 @@ tresult PLUGIN_API VST3Wrap::getParamValueByString(ParamID id, TChar* string,
 {
     if (!string)
         return kResultFalse;
+    // The effect may use the whole buffer; the host's text fills at most 129 bytes.
     char text[2048];
-    narrow(string, text, 2048);
+    narrow(string, text);
     double value = 0.0;
     if (effect->vendorSpecific(kTagStringToValue, static_cast<VstIntPtr>(id), text, 0.f))
     {

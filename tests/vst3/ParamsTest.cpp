@@ -13,6 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace TestHost;
@@ -255,15 +258,36 @@ TEST(Params, TextToValue)
         EXPECT_EQ(value, c.value);
     }
 
-    // A host text without a zero in its first 2048 units is read up to 2047 units.
-    std::vector<TChar> unterminated(2047, u' ');
-    unterminated[0] = u'5';
-    double value = -9.0;
-    EXPECT_EQ(wrap->getParamValueByString(1, unterminated.data(), value), kResultOk);
-    EXPECT_EQ(value, 0.05);
     double nothing = -9.0;
     EXPECT_EQ(wrap->getParamValueByString(1, nullptr, nothing), kResultFalse);
     EXPECT_EQ(nothing, -9.0);
+}
+
+// A host's String128 with no zero in it, placed at the very end of readable
+// memory: its 128 units are the text, and not one unit past them is read.
+TEST(Params, HostTextWithoutAZeroIsReadToItsLastUnitOnly)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char* guard = static_cast<char*>(memory) + page;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    auto* text = reinterpret_cast<TChar*>(guard) - 128;
+    for (int i = 0; i < 128; ++i)
+        text[i] = u' ';
+    text[0] = u'5';
+    text[127] = u'x';
+
+    TestEffect* effect = nullptr;
+    WrapPtr wrap = makeTestWrap(TestEffectConfig{}, &effect);
+    double value = -9.0;
+    EXPECT_EQ(wrap->getParamValueByString(0, text, value), kResultOk) << "a plain range";
+    EXPECT_EQ(value, 0.05);
+    effect->stringToValue = true;
+    EXPECT_EQ(wrap->getParamValueByString(0, text, value), kResultOk);
+    EXPECT_EQ(effect->lastStringToValue, "5" + std::string(126, ' ') + "x");
+    munmap(memory, 2 * page);
 }
 
 // Texts that name no value, or one outside the parameter's range, over the four
