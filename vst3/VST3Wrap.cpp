@@ -339,6 +339,10 @@ uint32 PLUGIN_API VST3Wrap::getTailSamples()
 
 tresult PLUGIN_API VST3Wrap::setupProcessing(ProcessSetup& setup)
 {
+    // A host that chose a sample size we said we cannot take gets no set-up it
+    // would then run blocks on.
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+        return kResultFalse;
     processSetup = setup;
     effect->setSampleRate(static_cast<float>(setup.sampleRate));
     effect->setBlockSize(setup.maxSamplesPerBlock);

@@ -328,7 +328,11 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     const int32 needIns = canMono && numInputs > 1 ? 1 : (numInputs > 0 ? numInputs : 0);
     const int32 needOuts = canMono && numOutputs > 1 ? 1 : (numOutputs > 0 ? numOutputs : 0);
     const bool fits = needIns <= kMaxInputChannels && needOuts <= kMaxOutputChannels;
-    if (data.symbolicSampleSize == kSample32 && fits)
+    // A sample size the effect cannot process is not run, and the block is not
+    // reported as done: the host must not take the untouched outputs for the
+    // effect's.
+    const bool sizeTaken = canProcessSampleSize(data.symbolicSampleSize) == kResultTrue;
+    if (sizeTaken && fits && data.symbolicSampleSize == kSample32)
     {
         float* inputs[kMaxInputChannels];
         float* outputs[kMaxOutputChannels];
@@ -339,7 +343,7 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
         if (slotsFilled(inputs, needIns) && slotsFilled(outputs, needOuts))
             effect->processReplacing(inputs, outputs, data.numSamples);
     }
-    else if (data.symbolicSampleSize == kSample64 && fits)
+    else if (sizeTaken && fits && data.symbolicSampleSize == kSample64)
     {
         double* inputs[kMaxInputChannels];
         double* outputs[kMaxOutputChannels];
@@ -361,7 +365,7 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
             out->addEvent(event);
         }
     }
-    return kResultOk;
+    return sizeTaken ? kResultOk : kResultFalse;
 }
 
 void VST3Wrap::processParamChanges(IParameterChanges* changes, int32 numSamples)

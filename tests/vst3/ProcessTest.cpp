@@ -805,10 +805,43 @@ TEST_F(Process, SampleSizesAndProcessLevel)
 
     data.symbolicSampleSize = 5; // unknown: no processing, the rest still happens
     data.processMode = kPrefetch;
-    wrap->process(data);
+    EXPECT_EQ(wrap->process(data), kResultFalse);
     EXPECT_EQ(effect->blocks64, 1);
     EXPECT_EQ(effect->blocks32, 0);
     EXPECT_EQ(effect->host(audioMasterGetCurrentProcessLevel), kVstProcessLevelRealtime);
+}
+
+// A 64-bit block for an effect that cannot process one: nothing runs and the
+// host is not told it did; the block's parameter changes still arrive.
+TEST_F(Process, SixtyFourBitBlockForAnEffectWithoutItIsNotDone)
+{
+    make();
+    std::vector<double> in(8, 1.0), out(8, -3.0);
+    double* ins[2] = {in.data(), in.data()};
+    double* outs[2] = {out.data(), out.data()};
+    AudioBusBuffers inBus{}, outBus{};
+    inBus.numChannels = 2;
+    inBus.channelBuffers64 = ins;
+    outBus.numChannels = 2;
+    outBus.channelBuffers64 = outs;
+    ParamChanges changes;
+    changes.add(1, {{0, 0.75}});
+    ProcessData data{};
+    data.symbolicSampleSize = kSample64;
+    data.numSamples = 8;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    data.inputParameterChanges = &changes;
+    EXPECT_EQ(wrap->process(data), kResultFalse);
+    EXPECT_EQ(effect->blocks64, 0);
+    EXPECT_EQ(effect->blocks32, 0);
+    EXPECT_EQ(effect->setCalls, (std::vector<std::pair<VstInt32, float>>{{1, 0.75f}}));
+
+    ProcessData block32 = block(8);
+    EXPECT_EQ(wrap->process(block32), kResultOk) << "32-bit blocks keep working";
+    EXPECT_EQ(effect->blocks32, 1);
 }
 
 // The system's effect through the adapter: blocks with parameter changes, a
