@@ -2,7 +2,6 @@
 
 #include "VST3WrapEditorView.h"
 
-#include "CorlinEdit.h"
 #include "VendorTags.h"
 
 #include "pluginterfaces/base/fstrdefs.h"

@@ -142,3 +142,7 @@ private:
     static void processDoubleReplacingClass(AEffect* e, double** inputs, double** outputs,
                                             VstInt32 sampleFrames);
 };
+
+// The plug-in's own effect: defined once by the plug-in, used by the entry
+// points that present it to hosts. The result is resumed and owned by the caller.
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
