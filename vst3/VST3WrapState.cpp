@@ -7,7 +7,6 @@
 #include "pluginterfaces/base/ibstream.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -190,15 +189,15 @@ tresult PLUGIN_API VST3Wrap::setState(IBStream* state)
         return kResultOk;
     for (int64 i = 0; i < size / 4; ++i)
     {
-        float value = readLittleEndianFloat(data + 4 * i);
         // Saved values are normalised; anything else is a damaged state. A value
         // that is no number leaves its parameter alone (the knob's smoothing would
-        // keep a NaN for good), one outside 0..1 is limited to the range.
-        if (!std::isfinite(value))
+        // keep a NaN for good), one outside 0..1 is limited to the range, as a
+        // host's value is.
+        ParamValue value = readLittleEndianFloat(data + 4 * i);
+        if (!takeNormalizedValue(value))
             continue;
-        value = value < 0.f ? 0.f : (value > 1.f ? 1.f : value);
-        effect->setParameter(int32(i), value);
-        paramValues[size_t(i)].store(double(value), std::memory_order_relaxed);
+        effect->setParameter(int32(i), float(value));
+        paramValues[size_t(i)].store(value, std::memory_order_relaxed);
     }
     return kResultOk;
 }
