@@ -16,7 +16,3 @@ public:
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override;
 };
-
-// The one function that creates the effect; both plug-in entry points use it.
-// The result is resumed and owned by the caller.
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster);

@@ -487,7 +487,7 @@ void Corlin::processBlock(float** inputs, float** outputs, VstInt32 sampleFrames
 {
     if (!inputs || !outputs)
         return;
-    const VstInt32 numInputs = cEffect.numInputs;
+    const VstInt32 numInputs = getNumInputs();
     if (numInputs == 2 && !inputs[1])
         rightChannel = 0;
     const float* inL = inputs[0];

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace Steinberg {
 namespace Vst {
@@ -39,6 +40,8 @@ FUID makeClassId(const char* name, uint32 uniqueId)
 IPluginFactory* LibGetPluginFactory(const char* name, const char* subCategories,
                                     const char* version, uint32 uniqueId)
 {
+    // Hosts may ask on several threads at once, and release on others.
+    std::lock_guard<std::mutex> lock(gPluginFactoryLock);
     if (gPluginFactory)
     {
         gPluginFactory->addRef();

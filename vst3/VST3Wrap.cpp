@@ -2,7 +2,6 @@
 
 #include "VST3WrapEditorView.h"
 
-#include "CorlinEdit.h"
 #include "VendorTags.h"
 
 #include "pluginterfaces/base/fstrdefs.h"
@@ -47,11 +46,14 @@ void widen(const char* text, TChar* out, int size)
     out[i] = 0;
 }
 
-// Host text to 8-bit text: the low byte of each unit, at most size - 1 characters.
-void narrow(const TChar* text, char* out, int size)
+// Host text to 8-bit text: the low byte of each unit, up to the first zero or
+// the end of a String128, whichever comes first; `out` ends with a zero after
+// at most 128 characters.
+void narrow(const String128 text, char (&out)[2048])
 {
+    constexpr int kUnits = 128;
     int i = 0;
-    for (; i < size - 1 && text[i]; ++i)
+    for (; i < kUnits && text[i]; ++i)
         out[i] = static_cast<char>(text[i] & 0xFF);
     out[i] = 0;
 }
@@ -336,6 +338,10 @@ uint32 PLUGIN_API VST3Wrap::getTailSamples()
 
 tresult PLUGIN_API VST3Wrap::setupProcessing(ProcessSetup& setup)
 {
+    // A host that chose a sample size we said we cannot take gets no set-up it
+    // would then run blocks on.
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+        return kResultFalse;
     processSetup = setup;
     effect->setSampleRate(static_cast<float>(setup.sampleRate));
     effect->setBlockSize(setup.maxSamplesPerBlock);
@@ -505,21 +511,30 @@ tresult PLUGIN_API VST3Wrap::getParamValueByString(ParamID id, TChar* string,
 {
     if (!string)
         return kResultFalse;
+    // The effect may use the whole buffer; the host's text fills at most 129 bytes.
     char text[2048];
-    narrow(string, text, 2048);
+    narrow(string, text);
+    double value = 0.0;
     if (effect->vendorSpecific(kTagStringToValue, static_cast<VstIntPtr>(id), text, 0.f))
     {
-        float value;
-        std::memcpy(&value, text, sizeof(value));
-        valueNormalized = value;
-        return kResultOk;
+        float converted;
+        std::memcpy(&converted, text, sizeof(converted));
+        value = converted;
     }
-    if (id < paramInfos.size() && paramInfos[id].isLinear)
+    else if (id < paramInfos.size() && paramInfos[id].isLinear)
     {
-        valueNormalized = plainParamToNormalized(id, std::atof(text));
-        return kResultOk;
+        value = plainParamToNormalized(id, std::atof(text));
     }
-    return kResultFalse;
+    else
+    {
+        return kResultFalse;
+    }
+    // A text such as "nan", "inf" or "1e400" names no value; any other is a
+    // normalised value the host may set, so it stays within 0..1.
+    if (!std::isfinite(value))
+        return kResultFalse;
+    valueNormalized = limitedToUnitRange(value);
+    return kResultOk;
 }
 
 ParamValue PLUGIN_API VST3Wrap::normalizedParamToPlain(ParamID id, ParamValue v)

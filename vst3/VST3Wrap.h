@@ -204,8 +204,12 @@ protected:
     {
         if (!reachesEffectFinite(value))
             return false;
-        value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+        value = limitedToUnitRange(value);
         return true;
+    }
+    static ParamValue limitedToUnitRange(ParamValue value)
+    {
+        return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
     }
 
     //---data--------

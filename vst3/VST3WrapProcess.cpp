@@ -286,12 +286,19 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
         timeInfo->sampleRate = context->sampleRate;
         const double rate = context->sampleRate;
         // Only a usable rate reaches the effect: NaN, infinities and negative
-        // rates would turn its coefficients into NaN.
-        if (rate > 0.0 && rate <= 3.4e38 && rate != static_cast<double>(effect->getSampleRate()))
+        // rates would turn its coefficients into NaN. The effect keeps its rate
+        // in single precision, so that is where a change is seen: a host rate
+        // such as 48000.1 never equals its float and would restart the effect
+        // on every block.
+        if (rate > 0.0 && rate <= 3.4e38)
         {
-            effect->setSampleRate(static_cast<float>(rate));
-            effect->suspend();
-            effect->resume();
+            const float narrowed = static_cast<float>(rate);
+            if (narrowed != effect->getSampleRate())
+            {
+                effect->setSampleRate(narrowed);
+                effect->suspend();
+                effect->resume();
+            }
         }
         copyTime(*context, *timeInfo);
     }
@@ -321,7 +328,11 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     const int32 needIns = canMono && numInputs > 1 ? 1 : (numInputs > 0 ? numInputs : 0);
     const int32 needOuts = canMono && numOutputs > 1 ? 1 : (numOutputs > 0 ? numOutputs : 0);
     const bool fits = needIns <= kMaxInputChannels && needOuts <= kMaxOutputChannels;
-    if (data.symbolicSampleSize == kSample32 && fits)
+    // A sample size the effect cannot process is not run, and the block is not
+    // reported as done: the host must not take the untouched outputs for the
+    // effect's.
+    const bool sizeTaken = canProcessSampleSize(data.symbolicSampleSize) == kResultTrue;
+    if (sizeTaken && fits && data.symbolicSampleSize == kSample32)
     {
         float* inputs[kMaxInputChannels];
         float* outputs[kMaxOutputChannels];
@@ -332,7 +343,7 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
         if (slotsFilled(inputs, needIns) && slotsFilled(outputs, needOuts))
             effect->processReplacing(inputs, outputs, data.numSamples);
     }
-    else if (data.symbolicSampleSize == kSample64 && fits)
+    else if (sizeTaken && fits && data.symbolicSampleSize == kSample64)
     {
         double* inputs[kMaxInputChannels];
         double* outputs[kMaxOutputChannels];
@@ -354,7 +365,7 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
             out->addEvent(event);
         }
     }
-    return kResultOk;
+    return sizeTaken ? kResultOk : kResultFalse;
 }
 
 void VST3Wrap::processParamChanges(IParameterChanges* changes, int32 numSamples)

@@ -7,7 +7,6 @@
 #include "pluginterfaces/base/ibstream.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -75,6 +74,18 @@ std::vector<uint8> readWhole(IBStream* stream, int64 length)
     return bytes;
 }
 
+// Writes the bytes and answers the stream's result, or kResultFalse when the
+// stream took fewer bytes than it was given: a host must not believe a state
+// saved that was cut short.
+tresult writeWhole(IBStream* stream, void* data, int32 size)
+{
+    int32 written = 0;
+    const tresult result = stream->write(data, size, &written);
+    if (result != kResultOk)
+        return result;
+    return written < size ? kResultFalse : kResultOk;
+}
+
 } // namespace
 
 //--- from IComponent ---------------------------------------------------------
@@ -93,14 +104,14 @@ tresult PLUGIN_API VST3Wrap::getState(IBStream* state)
             return kResultOk;
         if (!chunk)
             return kResultFalse;
-        return state->write(chunk, size, nullptr);
+        return writeWhole(state, chunk, size);
     }
 
     std::vector<uint8> bytes(size_t(numParams) * 4);
     for (int64 i = 0; i < numParams; ++i)
         writeLittleEndianFloat(bytes.data() + 4 * i, effect->getParameter(int32(i)));
     uint8 none = 0;
-    return state->write(bytes.empty() ? &none : bytes.data(), int32(bytes.size()), nullptr);
+    return writeWhole(state, bytes.empty() ? &none : bytes.data(), int32(bytes.size()));
 }
 
 tresult PLUGIN_API VST3Wrap::setState(IBStream* state)
@@ -178,15 +189,15 @@ tresult PLUGIN_API VST3Wrap::setState(IBStream* state)
         return kResultOk;
     for (int64 i = 0; i < size / 4; ++i)
     {
-        float value = readLittleEndianFloat(data + 4 * i);
         // Saved values are normalised; anything else is a damaged state. A value
         // that is no number leaves its parameter alone (the knob's smoothing would
-        // keep a NaN for good), one outside 0..1 is limited to the range.
-        if (!std::isfinite(value))
+        // keep a NaN for good), one outside 0..1 is limited to the range, as a
+        // host's value is.
+        ParamValue value = readLittleEndianFloat(data + 4 * i);
+        if (!takeNormalizedValue(value))
             continue;
-        value = value < 0.f ? 0.f : (value > 1.f ? 1.f : value);
-        effect->setParameter(int32(i), value);
-        paramValues[size_t(i)].store(double(value), std::memory_order_relaxed);
+        effect->setParameter(int32(i), float(value));
+        paramValues[size_t(i)].store(value, std::memory_order_relaxed);
     }
     return kResultOk;
 }

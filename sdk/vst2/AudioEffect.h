@@ -83,7 +83,11 @@ public:
 
     // --- main thread: the constructor sets up the AEffect record ---
     virtual void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
-    virtual void setNumInputs(VstInt32 inputs) { cEffect.numInputs = inputs; }
+    // Also later, from a host's thread while blocks run: written whole, relaxed.
+    virtual void setNumInputs(VstInt32 inputs)
+    {
+        __atomic_store_n(&cEffect.numInputs, inputs, __ATOMIC_RELAXED);
+    }
     virtual void setNumOutputs(VstInt32 outputs) { cEffect.numOutputs = outputs; }
     virtual void canProcessReplacing(bool state = true) { setFlag(effFlagsCanReplacing, state); }
     virtual void canDoubleReplacing(bool state = true)
@@ -101,6 +105,12 @@ public:
 
     // --- any thread: fields the main thread sets while no block is processed ---
     float getSampleRate() const { return sampleRate; }
+    // The input count as setNumInputs last left it, read whole (relaxed): the
+    // AEffect record must keep its plain layout, so the field cannot be an atomic.
+    VstInt32 getNumInputs() const
+    {
+        return __atomic_load_n(&cEffect.numInputs, __ATOMIC_RELAXED);
+    }
     VstInt32 getBlockSize() const { return blockSize; }
     AEffect* getAeffect() { return &cEffect; }
     audioMasterCallback getAudioMaster() const { return audioMaster; }
@@ -132,3 +142,7 @@ private:
     static void processDoubleReplacingClass(AEffect* e, double** inputs, double** outputs,
                                             VstInt32 sampleFrames);
 };
+
+// The plug-in's own effect: defined once by the plug-in, used by the entry
+// points that present it to hosts. The result is resumed and owned by the caller.
+AudioEffect* createEffectInstance(audioMasterCallback audioMaster);

@@ -1,8 +1,6 @@
 // The VST 2.4 entry point that hosts look up in the library.
 #include "AudioEffect.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback audioMaster);
-
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(
     audioMasterCallback audioMaster)
 {

@@ -9,6 +9,7 @@
 namespace Steinberg {
 
 CPluginFactory* gPluginFactory = nullptr;
+std::mutex gPluginFactoryLock;
 
 namespace {
 // The low byte of each unit, at most size - 1 characters and a zero.
@@ -27,8 +28,11 @@ CPluginFactory::CPluginFactory(const PFactoryInfo& info) : factoryInfo(info)
 
 CPluginFactory::~CPluginFactory()
 {
-    if (gPluginFactory == this)
-        gPluginFactory = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gPluginFactoryLock);
+        if (gPluginFactory == this)
+            gPluginFactory = nullptr;
+    }
     removeAllClasses();
     std::free(classes);
 }
@@ -40,12 +44,19 @@ uint32 PLUGIN_API CPluginFactory::addRef()
 
 uint32 PLUGIN_API CPluginFactory::release()
 {
-    if (FUnknownPrivate::atomicAdd(refCount, -1) == 0)
+    int32 left = 0;
     {
-        delete this;
-        return 0;
+        // The count reaches zero and the module's pointer lets go of the
+        // factory in one step, so nobody finds it there any more to add a
+        // reference while it is deleted.
+        std::lock_guard<std::mutex> lock(gPluginFactoryLock);
+        left = FUnknownPrivate::atomicAdd(refCount, -1);
+        if (left == 0 && gPluginFactory == this)
+            gPluginFactory = nullptr;
     }
-    return static_cast<uint32>(refCount);
+    if (left == 0)
+        delete this;
+    return static_cast<uint32>(left);
 }
 
 tresult PLUGIN_API CPluginFactory::queryInterface(const TUID iid, void** obj)

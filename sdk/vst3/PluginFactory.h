@@ -4,6 +4,8 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
+#include <mutex>
+
 namespace Steinberg {
 
 class CPluginFactory : public IPluginFactory3
@@ -27,7 +29,8 @@ public:
     //---from FUnknown--------
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
     uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
-    // Deletes the factory at the last release (which clears gPluginFactory).
+    // Deletes the factory at the last release, which clears gPluginFactory
+    // under gPluginFactoryLock. Any thread.
     uint32 PLUGIN_API release() SMTG_OVERRIDE;
 
     //---from IPluginFactory--------
@@ -63,7 +66,11 @@ protected:
     int32 maxClassCount = 0;
 };
 
-// The module's one factory, or null when there is none.
+// The module's one factory, or null when there is none. Read and set only
+// under gPluginFactoryLock: hosts may ask for the factory and release it on
+// several threads at once, and a factory found here must get its new reference
+// before another thread's last release can delete it.
 extern CPluginFactory* gPluginFactory;
+extern std::mutex gPluginFactoryLock;
 
 } // namespace Steinberg

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -77,6 +79,33 @@ TEST(Factory, OneFactoryOneClassForTheLifeOfTheProcess)
     ASSERT_EQ(static_cast<IPluginFactory2*>(gPluginFactory)->getClassInfo2(0, &later), kResultOk);
     EXPECT_EQ(std::memcmp(&later, &info, sizeof(info)), 0);
     EXPECT_EQ(fresh->release(), 0u);
+}
+
+// Hosts that scan on one thread and load on another: each thread asks for the
+// factory, reads it and lets go, so one thread's last release races the other's
+// request. Neither may find a factory that is being deleted.
+TEST(Factory, RequestedAndReleasedOnTwoThreadsAtOnce)
+{
+    ASSERT_EQ(gPluginFactory, nullptr) << "the test above leaves no factory";
+    constexpr int kRounds = 20000;
+    std::atomic<int> wrongCounts{0};
+    auto loop = [&wrongCounts] {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            IPluginFactory* factory =
+                LibGetPluginFactory("Ferrovane", "Fx|Filter", "1.2.5", 0x4F734676u);
+            if (!factory || factory->countClasses() != 1)
+                wrongCounts.fetch_add(1, std::memory_order_relaxed);
+            if (factory)
+                factory->release();
+        }
+    };
+    std::thread other(loop);
+    loop();
+    other.join();
+    EXPECT_EQ(wrongCounts.load(), 0);
+    std::lock_guard<std::mutex> lock(gPluginFactoryLock);
+    EXPECT_EQ(gPluginFactory, nullptr) << "every reference was released";
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using namespace TestHost;
@@ -240,7 +243,7 @@ TEST(Params, TextToValue)
         double value;
     };
     const Case cases[] = {
-        {1, "50", kResultOk, 0.5},        {1, "150", kResultOk, 1.5},
+        {1, "50", kResultOk, 0.5},        {1, "150", kResultOk, 1.0},
         {1, " 25 %", kResultOk, 0.25},    {1, "abc", kResultOk, 0.0},
         {0, "50", kResultFalse, -9.0},    {2, "50", kResultFalse, -9.0},
         {3, "On", kResultFalse, -9.0},    {kProg, "1", kResultFalse, -9.0},
@@ -255,13 +258,93 @@ TEST(Params, TextToValue)
         EXPECT_EQ(value, c.value);
     }
 
-    // A host text without a zero in its first 2048 units is read up to 2047 units.
-    std::vector<TChar> unterminated(2047, u'1');
-    double value = -9.0;
-    EXPECT_EQ(wrap->getParamValueByString(1, unterminated.data(), value), kResultOk);
     double nothing = -9.0;
     EXPECT_EQ(wrap->getParamValueByString(1, nullptr, nothing), kResultFalse);
     EXPECT_EQ(nothing, -9.0);
+}
+
+// A host's String128 with no zero in it, placed at the very end of readable
+// memory: its 128 units are the text, and not one unit past them is read.
+TEST(Params, HostTextWithoutAZeroIsReadToItsLastUnitOnly)
+{
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* memory = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                        -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char* guard = static_cast<char*>(memory) + page;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    auto* text = reinterpret_cast<TChar*>(guard) - 128;
+    for (int i = 0; i < 128; ++i)
+        text[i] = u' ';
+    text[0] = u'5';
+    text[127] = u'x';
+
+    TestEffect* effect = nullptr;
+    WrapPtr wrap = makeTestWrap(TestEffectConfig{}, &effect);
+    double value = -9.0;
+    EXPECT_EQ(wrap->getParamValueByString(0, text, value), kResultOk) << "a plain range";
+    EXPECT_EQ(value, 0.05);
+    effect->stringToValue = true;
+    EXPECT_EQ(wrap->getParamValueByString(0, text, value), kResultOk);
+    EXPECT_EQ(effect->lastStringToValue, "5" + std::string(126, ' ') + "x");
+    munmap(memory, 2 * page);
+}
+
+// Texts that name no value, or one outside the parameter's range, over the four
+// parameters of the system's effect: only drive reads its texts as plain numbers.
+TEST(Params, TextToValueGivesOnlyFiniteValuesWithinTheRange)
+{
+    WrapPtr wrap(new WrapProbe());
+    struct Case
+    {
+        std::string text;
+        tresult drive;
+        double driveValue;
+    };
+    const Case cases[] = {
+        {"1e9", kResultOk, 1.0},     {"-50", kResultOk, 0.0},    {"1e300", kResultOk, 1.0},
+        {"-1e39", kResultOk, 0.0},   {"nan", kResultFalse, -9.0}, {"-nan", kResultFalse, -9.0},
+        {"inf", kResultFalse, -9.0}, {"-inf", kResultFalse, -9.0}, {"1e400", kResultFalse, -9.0},
+        {"-1e400", kResultFalse, -9.0},
+    };
+    for (const Case& c : cases)
+    {
+        for (ParamID id : {0u, 1u, 2u, 3u})
+        {
+            SCOPED_TRACE(testing::Message() << id << " '" << c.text << "'");
+            std::u16string host = u16(c.text);
+            double value = -9.0;
+            const tresult result = wrap->getParamValueByString(id, &host[0], value);
+            EXPECT_EQ(result, id == 1 ? c.drive : kResultFalse);
+            EXPECT_EQ(value, id == 1 ? c.driveValue : -9.0);
+        }
+    }
+}
+
+// The effect's own conversion is held to the same rule.
+TEST(Params, EffectsConversionOutsideTheRange)
+{
+    struct Case
+    {
+        float converted;
+        tresult result;
+        double value;
+    };
+    const Case cases[] = {{0.25f, kResultOk, 0.25},     {7.f, kResultOk, 1.0},
+                          {-0.5f, kResultOk, 0.0},      {NAN, kResultFalse, -9.0},
+                          {INFINITY, kResultFalse, -9.0}, {-INFINITY, kResultFalse, -9.0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.converted);
+        TestEffect* effect = nullptr;
+        WrapPtr wrap = makeTestWrap(TestEffectConfig{}, &effect);
+        effect->stringToValue = true;
+        effect->stringToValueResult = c.converted;
+        std::u16string host = u"x";
+        double value = -9.0;
+        EXPECT_EQ(wrap->getParamValueByString(0, &host[0], value), c.result);
+        EXPECT_EQ(value, c.value);
+    }
 }
 
 TEST(Params, EffectConvertsTextFirst)

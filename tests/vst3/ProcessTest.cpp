@@ -63,6 +63,33 @@ TestEffectConfig midiEffect(bool channelParams)
     return config;
 }
 
+// One 64-bit stereo block of 8 frames: inputs 1 and 2, outputs -3 until written.
+struct DoubleBlock
+{
+    std::vector<double> in = std::vector<double>(8, 1.0), in2 = std::vector<double>(8, 2.0);
+    std::vector<double> out = std::vector<double>(8, -3.0), out2 = std::vector<double>(8, -3.0);
+    double* ins[2] = {in.data(), in2.data()};
+    double* outs[2] = {out.data(), out2.data()};
+    AudioBusBuffers inBus{}, outBus{};
+    ProcessData data{};
+
+    DoubleBlock()
+    {
+        inBus.numChannels = 2;
+        inBus.channelBuffers64 = ins;
+        outBus.numChannels = 2;
+        outBus.channelBuffers64 = outs;
+        data.symbolicSampleSize = kSample64;
+        data.numSamples = 8;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+    }
+    DoubleBlock(const DoubleBlock&) = delete;
+    DoubleBlock& operator=(const DoubleBlock&) = delete;
+};
+
 class Process : public testing::Test
 {
 protected:
@@ -306,6 +333,29 @@ TEST_F(Process, SampleRateChangeRestartsOnce)
         {
             EXPECT_EQ(wrap->timeInfo->sampleRate, c.rate);
         }
+    }
+}
+
+// The effect keeps its rate in single precision: a host rate that is no float
+// restarts it once, when it changes, not on every block that reports it.
+TEST_F(Process, RateThatIsNoFloatRestartsOnlyWhenItChanges)
+{
+    make();
+    for (double rate : {48000.0, 48000.1, 44100.0000001, 44100.3, 96000.0})
+    {
+        SCOPED_TRACE(rate);
+        effect->log.clear();
+        ProcessContext context{};
+        context.sampleRate = rate;
+        ProcessData data = block();
+        data.processContext = &context;
+        for (int i = 0; i < 3; ++i)
+            wrap->process(data);
+        const float narrowed = static_cast<float>(rate);
+        EXPECT_EQ(effect->log, (std::vector<std::string>{
+                                   "rate " + std::to_string(static_cast<long>(narrowed)),
+                                   "suspend", "resume"}));
+        EXPECT_EQ(effect->getSampleRate(), narrowed);
     }
 }
 
@@ -758,34 +808,41 @@ TEST_F(Process, SampleSizesAndProcessLevel)
     TestEffectConfig config;
     config.flags = effFlagsCanDoubleReplacing;
     make(config);
-    std::vector<double> in(8, 1.0), out(8, 0.0), in2(8, 2.0), out2(8, 0.0);
-    double* ins[2] = {in.data(), in2.data()};
-    double* outs[2] = {out.data(), out2.data()};
-    AudioBusBuffers inBus{}, outBus{};
-    inBus.numChannels = 2;
-    inBus.channelBuffers64 = ins;
-    outBus.numChannels = 2;
-    outBus.channelBuffers64 = outs;
-    ProcessData data{};
+    DoubleBlock block64;
+    ProcessData& data = block64.data;
     data.processMode = kOffline;
-    data.symbolicSampleSize = kSample64;
-    data.numSamples = 8;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
     wrap->process(data);
     EXPECT_EQ(effect->blocks64, 1);
-    EXPECT_EQ(out[7], 0.5);
-    EXPECT_EQ(out2[7], 1.0);
+    EXPECT_EQ(block64.out[7], 0.5);
+    EXPECT_EQ(block64.out2[7], 1.0);
     EXPECT_EQ(effect->host(audioMasterGetCurrentProcessLevel), kVstProcessLevelOffline);
 
     data.symbolicSampleSize = 5; // unknown: no processing, the rest still happens
     data.processMode = kPrefetch;
-    wrap->process(data);
+    EXPECT_EQ(wrap->process(data), kResultFalse);
     EXPECT_EQ(effect->blocks64, 1);
     EXPECT_EQ(effect->blocks32, 0);
     EXPECT_EQ(effect->host(audioMasterGetCurrentProcessLevel), kVstProcessLevelRealtime);
+}
+
+// A 64-bit block for an effect that cannot process one: nothing runs and the
+// host is not told it did; the block's parameter changes still arrive.
+TEST_F(Process, SixtyFourBitBlockForAnEffectWithoutItIsNotDone)
+{
+    make();
+    DoubleBlock block64;
+    ParamChanges changes;
+    changes.add(1, {{0, 0.75}});
+    block64.data.inputParameterChanges = &changes;
+    EXPECT_EQ(wrap->process(block64.data), kResultFalse);
+    EXPECT_EQ(effect->blocks64, 0);
+    EXPECT_EQ(effect->blocks32, 0);
+    EXPECT_EQ(block64.out, std::vector<double>(8, -3.0)) << "outputs untouched";
+    EXPECT_EQ(effect->setCalls, (std::vector<std::pair<VstInt32, float>>{{1, 0.75f}}));
+
+    ProcessData block32 = block(8);
+    EXPECT_EQ(wrap->process(block32), kResultOk) << "32-bit blocks keep working";
+    EXPECT_EQ(effect->blocks32, 1);
 }
 
 // The system's effect through the adapter: blocks with parameter changes, a

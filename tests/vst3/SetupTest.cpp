@@ -255,6 +255,55 @@ TEST(Setup, SampleSizesLatencyAndTail)
     EXPECT_EQ(wrap->getTailSamples(), 4410u);
 }
 
+// A set-up with a sample size that canProcessSampleSize refuses is refused too,
+// and changes nothing; one the effect can take is stored.
+TEST(Setup, SampleSizeTheEffectCannotTakeIsRefused)
+{
+    struct Case
+    {
+        VstInt32 flags;
+        int32 size;
+        tresult expected;
+    };
+    const Case cases[] = {
+        {0, kSample32, kResultOk},
+        {0, kSample64, kResultFalse},
+        {0, 7, kResultFalse},
+        {0, -1, kResultFalse},
+        {effFlagsCanDoubleReplacing, kSample64, kResultOk},
+        {effFlagsCanDoubleReplacing, kSample32, kResultOk},
+        {effFlagsCanDoubleReplacing, 7, kResultFalse},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << ", size " << c.size);
+        TestEffectConfig config;
+        config.flags = c.flags;
+        TestEffect* effect = nullptr;
+        WrapPtr wrap = makeTestWrap(config, &effect);
+        effect->log.clear();
+        ProcessSetup setup{kOffline, c.size, 256, 48000.0};
+        EXPECT_EQ(wrap->setupProcessing(setup), c.expected);
+        EXPECT_EQ(wrap->canProcessSampleSize(c.size) == kResultTrue, c.expected == kResultOk);
+        const ProcessSetup& stored = wrap->processSetup;
+        if (c.expected == kResultOk)
+        {
+            EXPECT_EQ(stored.symbolicSampleSize, c.size);
+            EXPECT_EQ(effect->log, (std::vector<std::string>{"rate 48000", "block 256",
+                                                             "suspend", "resume"}));
+        }
+        else
+        {
+            EXPECT_EQ(stored.symbolicSampleSize, kSample32);
+            EXPECT_EQ(stored.maxSamplesPerBlock, 1024);
+            EXPECT_EQ(stored.sampleRate, 44100.0);
+            EXPECT_EQ(stored.processMode, kRealtime);
+            EXPECT_TRUE(effect->log.empty());
+            EXPECT_FALSE(wrap->isOffline.load());
+        }
+    }
+}
+
 TEST(Setup, ProcessingRestartsTheEffect)
 {
     TestEffect* effect = nullptr;
@@ -274,10 +323,6 @@ TEST(Setup, ProcessingRestartsTheEffect)
         EXPECT_FALSE(wrap->isOffline.load());
         EXPECT_EQ(effect->host(audioMasterGetCurrentProcessLevel), kVstProcessLevelRealtime);
     }
-
-    // A 64-bit set-up is stored even when the effect cannot take it.
-    setup.symbolicSampleSize = kSample64;
-    EXPECT_EQ(wrap->setupProcessing(setup), kResultOk);
 
     effect->log.clear();
     EXPECT_EQ(wrap->setProcessing(true), kResultOk);

@@ -32,11 +32,13 @@ public:
     int32 reportExtra = 0;       // added to the count that `read` reports
     tresult readResult = Steinberg::kResultOk;
     tresult writeResult = Steinberg::kResultOk;
+    int64 storeAtMost = -1;      // bytes that all writes together store (and report); below 0: every byte
 
     // --- what the caller did -------------------------------------------------
     int readCalls = 0;
     int writeCalls = 0;
     int64 delivered = 0;         // bytes `read` really copied out
+    int64 stored = 0;            // bytes `write` really stored
 
     tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
     {
@@ -59,16 +61,20 @@ public:
     tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
     {
         ++writeCalls;
-        if (numBytes > 0 && position >= 0)
+        int32 count = numBytes > 0 ? numBytes : 0;
+        if (storeAtMost >= 0)
+            count = static_cast<int32>(std::min<int64>(count, std::max<int64>(0, storeAtMost - stored)));
+        if (count > 0 && position >= 0)
         {
-            const size_t end = static_cast<size_t>(position) + static_cast<size_t>(numBytes);
+            const size_t end = static_cast<size_t>(position) + static_cast<size_t>(count);
             if (bytes.size() < end)
                 bytes.resize(end);
-            std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(numBytes));
-            position += numBytes;
+            std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(count));
+            position += count;
+            stored += count;
         }
         if (numBytesWritten)
-            *numBytesWritten = numBytes > 0 ? numBytes : 0;
+            *numBytesWritten = count;
         return writeResult;
     }
 

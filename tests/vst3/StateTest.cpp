@@ -102,6 +102,28 @@ TEST(ComponentState, GetStateWritesOnceAndPassesOnTheStreamsAnswer)
     }
 }
 
+// A stream that stores only part of the state (a full disk, a broken pipe) and
+// says so: the host must not be told the state was saved.
+TEST(ComponentState, StateCutShortIsNotReportedAsSaved)
+{
+    struct Case
+    {
+        int64 storeAtMost;
+        tresult expected;
+    };
+    const Case cases[] = {{6, kResultFalse}, {0, kResultFalse}, {15, kResultFalse},
+                          {16, kResultOk}, {-1, kResultOk}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.storeAtMost);
+        Adapter adapter;
+        StateStream stream;
+        stream.storeAtMost = c.storeAtMost;
+        EXPECT_EQ(adapter->getState(&stream), c.expected);
+        EXPECT_EQ(stream.writeCalls, 1);
+    }
+}
+
 TEST(ComponentState, NullStreamsAreRefused)
 {
     Adapter adapter;
@@ -339,6 +361,22 @@ TEST(ComponentStateChunks, GetStateWritesTheBankChunkUnchanged)
     EXPECT_FALSE(adapter.testEffect->getChunkPreset);
     EXPECT_EQ(stream.writeCalls, 1);
     EXPECT_EQ(stream.bytes, filled(37, 200));
+}
+
+TEST(ComponentStateChunks, ChunkCutShortIsNotReportedAsSaved)
+{
+    StateEffectOptions options;
+    options.chunks = true;
+    for (int64 storeAtMost : {int64(6), int64(36)})
+    {
+        SCOPED_TRACE(storeAtMost);
+        Adapter adapter(options);
+        adapter.testEffect->chunkOut = filled(37, 200);
+        StateStream stream;
+        stream.storeAtMost = storeAtMost;
+        EXPECT_EQ(adapter->getState(&stream), kResultFalse);
+        EXPECT_EQ(stream.writeCalls, 1);
+    }
 }
 
 TEST(ComponentStateChunks, GetStateOfAnEmptyOrMissingChunk)

@@ -147,8 +147,7 @@ public:
         if (index == kTagStringToValue && ptr && stringToValue)
         {
             lastStringToValue = static_cast<const char*>(ptr);
-            const float v = 0.25f;
-            std::memcpy(ptr, &v, sizeof(v));
+            std::memcpy(ptr, &stringToValueResult, sizeof(stringToValueResult));
             return 1;
         }
         if (index == kTagStringToValue && ptr)
@@ -244,6 +243,7 @@ public:
     std::vector<char> sendStorage;
     std::string lastStringToValue;
     bool stringToValue = false;
+    float stringToValueResult = 0.25f;
     bool reportProgram = false;
     bool askTime = false;
     VstTimeInfo* timeSeen = nullptr;

@@ -35,6 +35,7 @@ public:
     using VST3Wrap::paramInfos;
     using VST3Wrap::paramValues;
     using VST3Wrap::pitchBendValues;
+    using VST3Wrap::processSetup;
     using VST3Wrap::programsAreChunks;
     using VST3Wrap::timeInfo;
     using VST3Wrap::wantsAftertouch;
