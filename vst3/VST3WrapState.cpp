@@ -76,10 +76,11 @@ std::vector<uint8> readWhole(IBStream* stream, int64 length)
 
 // Writes the bytes and answers the stream's result, or kResultFalse when the
 // stream took fewer bytes than it was given: a host must not believe a state
-// saved that was cut short.
+// saved that was cut short. A stream that succeeds without filling in the count
+// is taken at its word, as it always was, rather than losing every save.
 tresult writeWhole(IBStream* stream, void* data, int32 size)
 {
-    int32 written = 0;
+    int32 written = size;
     const tresult result = stream->write(data, size, &written);
     if (result != kResultOk)
         return result;

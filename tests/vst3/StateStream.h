@@ -33,6 +33,7 @@ public:
     tresult readResult = Steinberg::kResultOk;
     tresult writeResult = Steinberg::kResultOk;
     int64 storeAtMost = -1;      // bytes that all writes together store (and report); below 0: every byte
+    bool reportsWritten = true;  // false: `write` leaves the count it is handed alone
 
     // --- what the caller did -------------------------------------------------
     int readCalls = 0;
@@ -73,7 +74,7 @@ public:
             position += count;
             stored += count;
         }
-        if (numBytesWritten)
+        if (numBytesWritten && reportsWritten)
             *numBytesWritten = count;
         return writeResult;
     }

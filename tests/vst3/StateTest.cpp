@@ -103,22 +103,26 @@ TEST(ComponentState, GetStateWritesOnceAndPassesOnTheStreamsAnswer)
 }
 
 // A stream that stores only part of the state (a full disk, a broken pipe) and
-// says so: the host must not be told the state was saved.
+// says so: the host must not be told the state was saved. One that stores it all
+// but leaves the count alone is believed.
 TEST(ComponentState, StateCutShortIsNotReportedAsSaved)
 {
     struct Case
     {
         int64 storeAtMost;
+        bool reportsWritten;
         tresult expected;
     };
-    const Case cases[] = {{6, kResultFalse}, {0, kResultFalse}, {15, kResultFalse},
-                          {16, kResultOk}, {-1, kResultOk}};
+    const Case cases[] = {{6, true, kResultFalse},  {0, true, kResultFalse},
+                          {15, true, kResultFalse}, {16, true, kResultOk},
+                          {-1, true, kResultOk},    {-1, false, kResultOk}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.storeAtMost);
+        SCOPED_TRACE(testing::Message() << c.storeAtMost << (c.reportsWritten ? "" : ", no count"));
         Adapter adapter;
         StateStream stream;
         stream.storeAtMost = c.storeAtMost;
+        stream.reportsWritten = c.reportsWritten;
         EXPECT_EQ(adapter->getState(&stream), c.expected);
         EXPECT_EQ(stream.writeCalls, 1);
     }
