@@ -101,10 +101,24 @@ bool HostRunLoop::registerTimer(VSTGUI::ITimerCallback* handler, uint64_t interv
         return false;
     unregisterTimer(handler);
     IPtr<TimerHandler> timer = owned(new TimerHandler(handler));
-    if (loop->registerTimer(timer, intervalMs) != kResultOk)
-        return false;
+    // Listed first: the host may call the handler before registerTimer returns, and
+    // a removal from inside that call must find it.
     timers.push_back(timer);
-    return true;
+    const bool registered = loop->registerTimer(timer, intervalMs) == kResultOk;
+    auto it = std::find(timers.begin(), timers.end(), timer);
+    if (it == timers.end())
+    {
+        // Removed meanwhile, perhaps before the host had listed it.
+        if (registered)
+            loop->unregisterTimer(timer);
+        return false;
+    }
+    if (!registered)
+    {
+        timer->callback = nullptr;
+        timers.erase(it);
+    }
+    return registered;
 }
 
 bool HostRunLoop::unregisterTimer(VSTGUI::ITimerCallback* handler)
@@ -126,10 +140,21 @@ bool HostRunLoop::registerEventHandler(VSTGUI::IEventCallback* handler, int fd)
         return false;
     unregisterEventHandler(handler);
     IPtr<EventHandler> event = owned(new EventHandler(handler));
-    if (loop->registerEventHandler(event, fd) != kResultOk)
+    events.push_back(event); // as for timers
+    const bool registered = loop->registerEventHandler(event, fd) == kResultOk;
+    auto it = std::find(events.begin(), events.end(), event);
+    if (it == events.end())
+    {
+        if (registered)
+            loop->unregisterEventHandler(event);
         return false;
-    events.push_back(event);
-    return true;
+    }
+    if (!registered)
+    {
+        event->callback = nullptr;
+        events.erase(it);
+    }
+    return registered;
 }
 
 bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
