@@ -214,7 +214,12 @@ bool RunLoop::remove(bool timer, const void* callback)
         if (callingThread != std::this_thread::get_id())
         {
             ++e->pins; // the loop's thread would free it meanwhile
-            callEnded.wait(lock, [e] { return e->calls == 0; });
+            if (e->calls > 0)
+            {
+                ++waiting;
+                callEnded.wait(lock, [e] { return e->calls == 0; });
+                --waiting;
+            }
             --e->pins;
         }
         sync = hostLoop.load() && isMainThread();
@@ -223,6 +228,12 @@ bool RunLoop::remove(bool timer, const void* callback)
     if (sync)
         syncHost();
     return true;
+}
+
+int RunLoop::waitingRemovals() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting;
 }
 
 //------------------------------------------------------------------------------------------------

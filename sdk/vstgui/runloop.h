@@ -82,6 +82,9 @@ public:
     bool addEventHandler(IEventCallback* handler, int fd);
     bool removeEventHandler(IEventCallback* handler);
 
+    // Removals waiting right now for a running call of their callback to end.
+    int waitingRemovals() const;
+
     // Our own loop: offers every event source a chance to read, then fires each timer
     // that is due (once, however late). Does nothing while a host's loop drives, on a
     // thread other than the bound one, while another thread pumps, or nested inside
@@ -116,6 +119,7 @@ private:
     std::thread::id pumpThread{};   // the thread inside pump, if any
     std::thread::id callingThread{}; // the thread inside a callback, if any
     int activeCalls = 0;
+    int waiting = 0; // removals waiting for a call to end
     std::atomic<IHostRunLoop*> hostLoop{nullptr};
     std::atomic<Clock> clock{nullptr};
     std::vector<Entry*> entries; // registered

@@ -120,9 +120,69 @@ struct Probe : ITimerCallback, IEventCallback
     std::atomic<int> calls{0};
 };
 
+// A callback runs on the loop's thread while a worker removes it: the removal
+// returns only after the call has ended, and the callback is not called again.
+// The callback holds until the remover is known to wait, then checks.
+TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
+{
+    ASSERT_TRUE(RunLoop::get().bindThread());
+    struct Holder : ITimerCallback, IEventCallback
+    {
+        void onTimer() override { hold(); }
+        void onEvent() override { hold(); }
+        void hold()
+        {
+            ++calls;
+            if (removed.load())
+                ++late;
+            if (calls > 1)
+                return;
+            entered = true;
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (RunLoop::get().waitingRemovals() == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            sawWaiting = RunLoop::get().waitingRemovals() > 0;
+            returnedDuringCall = removed.load();
+        }
+        std::atomic<bool> entered{false};
+        std::atomic<bool> removed{false};
+        std::atomic<int> calls{0};
+        std::atomic<int> late{0};
+        bool sawWaiting = false;
+        bool returnedDuringCall = false;
+    };
+    for (const bool timer : {true, false})
+    {
+        SCOPED_TRACE(timer ? "timer" : "event source");
+        Holder holder;
+        if (timer)
+            RunLoop::get().addTimer(&holder, 1);
+        else
+            RunLoop::get().addEventHandler(&holder, 0);
+        std::thread remover([&] {
+            while (!holder.entered.load())
+                std::this_thread::yield();
+            EXPECT_TRUE(timer ? RunLoop::get().removeTimer(&holder)
+                              : RunLoop::get().removeEventHandler(&holder));
+            holder.removed = true;
+        });
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!holder.removed.load() && std::chrono::steady_clock::now() < end)
+            RunLoop::get().pump();
+        remover.join();
+        std::this_thread::sleep_for(3ms);
+        RunLoop::get().pump();
+        EXPECT_TRUE(holder.sawWaiting) << "the removal never waited for the running call";
+        EXPECT_FALSE(holder.returnedDuringCall) << "the removal returned while the call ran";
+        EXPECT_EQ(holder.late, 0);
+        EXPECT_EQ(holder.calls, 1);
+    }
+    RunLoop::get().unbindThread();
+}
+
 // Timers and event sources added, removed and freed on workers while the loop's
 // thread pumps without pause.
-TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
+TEST(KitThread, CallbacksAddedAndRemovedOnWorkersWhileTheLoopPumps)
 {
     ASSERT_TRUE(RunLoop::get().bindThread());
     std::atomic<bool> stop{false};
