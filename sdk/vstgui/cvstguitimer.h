@@ -1,10 +1,15 @@
 // A periodic timer on the kit's run loop that notifies a target object. It fires on
 // the loop's thread; it may be made, started, stopped and released on any other
 // (not the audio thread): once stop or the last forget returns, it fires no more.
+// A stop on another thread waits for a firing to end, so a target that starts or
+// stops its own timer from the notification must not meet such a stop.
 #pragma once
 
 #include "runloop.h"
 #include "vstguibase.h"
+
+#include <atomic>
+#include <mutex>
 
 namespace VSTGUI {
 
@@ -20,8 +25,8 @@ public:
     bool stop();
     // A running timer restarts with the new period.
     bool setFireTime(uint32_t newFireTime);
-    uint32_t getFireTime() const { return fireTime; }
-    bool isRunning() const { return running; }
+    uint32_t getFireTime() const { return fireTime.load(); }
+    bool isRunning() const { return running.load(); }
 
     // Compared by address: only this pointer means "timer fired".
     static const IdStringPtr kMsgTimer;
@@ -30,8 +35,11 @@ private:
     void onTimer() override;
 
     CBaseObject* timerObject;
-    uint32_t fireTime;
-    bool running = false;
+    // start, stop and setFireTime one at a time; the fields may be read at any time.
+    // Not held while the timer fires.
+    std::mutex control;
+    std::atomic<uint32_t> fireTime;
+    std::atomic<bool> running{false};
 };
 
 } // namespace VSTGUI

@@ -342,6 +342,41 @@ TEST(KitThread, HostLoopLearnsOfOtherThreadsRegistrationsOnItsThread)
     EXPECT_FALSE(RunLoop::get().isMainThread());
 }
 
+// A kit timer started, stopped and re-timed on two threads while a third asks whether
+// it runs: once both are done with a stop, it is not running and fires no more.
+TEST(KitThread, TimerStartedAndStoppedOnSeveralThreads)
+{
+    Counter target;
+    auto* timer = new CVSTGUITimer(&target, 1);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        bool seen = false;
+        while (!done.load())
+            seen = timer->isRunning() || timer->getFireTime() == 0 || seen;
+    });
+    auto toggler = [&](uint32_t period) {
+        for (int i = 0; i < 2000; ++i)
+        {
+            timer->start();
+            if (i % 64 == 0)
+                timer->setFireTime(period + static_cast<uint32_t>(i % 2));
+            timer->stop();
+        }
+    };
+    std::thread a(toggler, 1), b(toggler, 3);
+    a.join();
+    b.join();
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(timer->isRunning());
+    ASSERT_TRUE(RunLoop::get().bindThread());
+    std::this_thread::sleep_for(5ms);
+    RunLoop::get().pump();
+    EXPECT_EQ(target.fired, 0) << "a timer stopped by both threads stays registered";
+    RunLoop::get().unbindThread();
+    timer->forget();
+}
+
 // Editors of several instances may be opened and closed on different threads: the
 // bitmaps they make share decoded images under the kit's own lock.
 TEST(SharedBitmaps, MadeAndReleasedOnSeveralThreads)
