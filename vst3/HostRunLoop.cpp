@@ -8,7 +8,8 @@ namespace Vst {
 
 namespace {
 
-// Installed loops, oldest first; the kit follows the last one.
+// Installed loops, oldest first; the kit follows the last one. Changed with the
+// kit held.
 std::vector<HostRunLoop*>& installedLoops()
 {
     static std::vector<HostRunLoop*> loops;
@@ -55,11 +56,11 @@ public:
 
     void PLUGIN_API onTimer() override
     {
-        if (callback)
-            callback->onTimer();
+        if (VSTGUI::ITimerCallback* c = callback.load())
+            c->onTimer();
     }
 
-    VSTGUI::ITimerCallback* callback;
+    std::atomic<VSTGUI::ITimerCallback*> callback;
 };
 
 class HostRunLoop::EventHandler : public CountedHandler<Linux::IEventHandler>
@@ -69,11 +70,11 @@ public:
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override
     {
-        if (callback)
-            callback->onEvent();
+        if (VSTGUI::IEventCallback* c = callback.load())
+            c->onEvent();
     }
 
-    VSTGUI::IEventCallback* callback;
+    std::atomic<VSTGUI::IEventCallback*> callback;
 };
 
 HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
@@ -172,19 +173,21 @@ bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
 
 bool HostRunLoop::install(HostRunLoop* loop)
 {
-    // Installing binds the kit to this thread; refused while another thread holds it.
-    if (!loop || !VSTGUI::RunLoop::get().setHostRunLoop(loop))
+    if (!loop)
         return false;
+    VSTGUI::KitLock hold;
     auto& loops = installedLoops();
     loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end());
     loops.push_back(loop);
+    VSTGUI::RunLoop::get().setHostRunLoop(loop);
     return true;
 }
 
 void HostRunLoop::uninstall(HostRunLoop* loop)
 {
-    if (!VSTGUI::RunLoop::get().isMainThread())
-        return;
+    // Any thread: a host may release a view on another thread than the one that
+    // attached it. The kit waits for a running turn to end first.
+    VSTGUI::KitLock hold;
     auto& loops = installedLoops();
     auto it = std::find(loops.begin(), loops.end(), loop);
     if (it == loops.end())

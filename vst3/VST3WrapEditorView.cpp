@@ -5,6 +5,7 @@
 
 #include "ccontrol.h"
 #include "cframe.h"
+#include "runloop.h"
 
 #include <cstring>
 
@@ -80,6 +81,8 @@ tresult PLUGIN_API VST3WrapEditorView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/)
 {
+    // Nothing the host's loop calls runs before the editor is complete.
+    VSTGUI::KitLock hold;
     // The kit's timers and the X connection that the editor's frame opens run on
     // the host's loop from now on.
     hostRunLoop.reset();
@@ -96,7 +99,7 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
                 hostRunLoop.reset();
         }
     }
-    // No window, or the kit held by another thread: refused, the parent untouched.
+    // No window: refused, the parent untouched.
     if (!editor->open(parent))
     {
         hostRunLoop.reset();
@@ -110,6 +113,7 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
 
 tresult PLUGIN_API VST3WrapEditorView::removed()
 {
+    VSTGUI::KitLock hold;
     timer->stop();
     frame = nullptr;
     editor->close();
@@ -139,6 +143,7 @@ tresult PLUGIN_API VST3WrapEditorView::onKeyUp(char16 key, int16 keyCode, int16 
 // A key the editor does not use answers kResultFalse, and the host keeps it.
 tresult VST3WrapEditorView::passKey(bool down, char16 key, int16 keyCode, int16 modifiers)
 {
+    VSTGUI::KitLock hold;
     VSTGUI::CFrame* editorFrame = editor->getFrame();
     if (!editorFrame)
         return kResultFalse;
@@ -165,6 +170,7 @@ tresult PLUGIN_API VST3WrapEditorView::checkSizeConstraint(ViewRect* /*rect*/)
 
 tresult PLUGIN_API VST3WrapEditorView::findParameter(int32 xPos, int32 yPos, ParamID& resultTag)
 {
+    VSTGUI::KitLock hold;
     VSTGUI::CFrame* editorFrame = editor->getFrame();
     if (!editorFrame)
     {

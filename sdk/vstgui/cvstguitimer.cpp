@@ -18,7 +18,7 @@ CVSTGUITimer::~CVSTGUITimer()
 
 bool CVSTGUITimer::start()
 {
-    std::lock_guard<std::mutex> lock(control);
+    KitLock hold;
     if (running.load())
         return false;
     running.store(RunLoop::get().addTimer(this, fireTime.load()));
@@ -27,7 +27,7 @@ bool CVSTGUITimer::start()
 
 bool CVSTGUITimer::stop()
 {
-    std::lock_guard<std::mutex> lock(control);
+    KitLock hold;
     if (!running.load())
         return false;
     RunLoop::get().removeTimer(this);
@@ -37,7 +37,7 @@ bool CVSTGUITimer::stop()
 
 bool CVSTGUITimer::setFireTime(uint32_t newFireTime)
 {
-    std::lock_guard<std::mutex> lock(control);
+    KitLock hold;
     if (fireTime.load() == newFireTime)
         return false;
     fireTime.store(newFireTime);

@@ -1,15 +1,13 @@
 // A periodic timer on the kit's run loop that notifies a target object. It fires on
 // the loop's thread; it may be made, started, stopped and released on any other
 // (not the audio thread): once stop or the last forget returns, it fires no more.
-// A stop on another thread waits for a firing to end, so a target that starts or
-// stops its own timer from the notification must not meet such a stop.
+// Start, stop and a new period take the kit (see RunLoop).
 #pragma once
 
 #include "runloop.h"
 #include "vstguibase.h"
 
 #include <atomic>
-#include <mutex>
 
 namespace VSTGUI {
 
@@ -35,9 +33,7 @@ private:
     void onTimer() override;
 
     CBaseObject* timerObject;
-    // start, stop and setFireTime one at a time; the fields may be read at any time.
-    // Not held while the timer fires.
-    std::mutex control;
+    // Changed with the kit held (start, stop, setFireTime); read at any time.
     std::atomic<uint32_t> fireTime;
     std::atomic<bool> running{false};
 };
