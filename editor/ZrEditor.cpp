@@ -113,11 +113,14 @@ ZrEditor::~ZrEditor()
 
 bool ZrEditor::open(void* parent)
 {
+    // The frame's window may be read and drawn as soon as it exists: the controls are
+    // built before another thread may turn the kit.
+    KitLock hold;
     if (frame)
         close();
     CFrame* newFrame = new CFrame(CRect(0, 0, kEditorWidth, kEditorHeight), parent, this);
-    // No window (bad parent, no display) or the kit busy on another thread: the host
-    // hears of it and its window stays as it was.
+    // No window (bad parent, no display): the host hears of it and its window stays
+    // as it was.
     if (!newFrame->isOpen())
     {
         newFrame->forget();
@@ -180,14 +183,17 @@ bool ZrEditor::open(void* parent)
 
     frame = newFrame;
     editorOpen = true;
+    openThread.store(std::this_thread::get_id());
     idleTimer->setFireTime(kOpenPeriod);
     return true;
 }
 
 void ZrEditor::close()
 {
+    KitLock hold;
     idleTimer->setFireTime(kClosedPeriod);
     editorOpen = false;
+    openThread.store(std::thread::id{});
     if (frame)
     {
         frame->removeAll(true);
@@ -212,8 +218,9 @@ void ZrEditor::close()
 
 void ZrEditor::idle()
 {
-    // The controls belong to the thread that opened the editor.
-    if (!RunLoop::get().isMainThread() || !frame || !editorOpen)
+    // The controls are touched only by the thread that holds the kit.
+    KitLock hold;
+    if (!frame || !editorOpen)
         return;
     applyHandedValues();
 
@@ -269,6 +276,20 @@ void ZrEditor::setParameter(VstInt32 index, float value)
 {
     if (index < 0 || index >= kNumKnobs || std::isnan(value))
         return;
+    // On the thread that opened the editor, a value shows at once while no other
+    // thread turns the kit. Never waits: a host may process on that thread too.
+    bool took = false;
+    if (!RunLoop::get().isMainThread() && openThread.load() == std::this_thread::get_id())
+        took = RunLoop::get().tryLockKit();
+    struct Release
+    {
+        bool held;
+        ~Release()
+        {
+            if (held)
+                RunLoop::get().unlockKit();
+        }
+    } release{took};
     if (RunLoop::get().isMainThread())
     {
         // Newer than anything still waiting from another thread.

@@ -5,6 +5,7 @@
 #include "vstguibase.h"
 
 #include <atomic>
+#include <thread>
 
 namespace VSTGUI {
 class CBitmap;
@@ -27,11 +28,13 @@ class RangedCKnob;
 // The effect's editor: background, cutoff read-out, zone light, an invisible button
 // to the vendor's web page, the main knob and the drive and resonance knobs.
 //
-// Threads: the main thread is the kit's thread, the one that opens the editor (see
-// RunLoop); the effect may be made on another. Everything runs there except
-// setParameter, which any thread may call, and the destructor. Values from other
-// threads wait in per-knob atomics until the next idle on the main thread applies
-// them; the controls are never touched elsewhere.
+// Threads: the main thread is whichever thread holds the kit (see RunLoop); open,
+// close and idle take it, so a host may open, idle and close from any thread, one
+// at a time. setParameter may come on any thread and never waits: on the thread
+// that opened the editor, while no other thread turns the kit, it takes the kit and
+// shows the value at once; any other value from a thread that does not hold the kit
+// waits in per-knob atomics until the next idle applies it. The controls are never
+// touched without the kit.
 class ZrEditor : public AEffGUIEditor, public VSTGUI::IControlListener, public VSTGUI::CBaseObject
 {
 public:
@@ -95,4 +98,6 @@ protected:
     // (acquire) reads that value or a later one.
     std::atomic<float> handedValues[kNumKnobs] = {};
     std::atomic<bool> handedPending[kNumKnobs] = {};
+    // The thread that opened the editor, while it is open.
+    std::atomic<std::thread::id> openThread{};
 };

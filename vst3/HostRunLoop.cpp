@@ -8,7 +8,8 @@ namespace Vst {
 
 namespace {
 
-// Installed loops, oldest first; the kit follows the last one.
+// Installed loops, oldest first; the kit follows the last one. Changed with the
+// kit held.
 std::vector<HostRunLoop*>& installedLoops()
 {
     static std::vector<HostRunLoop*> loops;
@@ -55,11 +56,11 @@ public:
 
     void PLUGIN_API onTimer() override
     {
-        if (callback)
-            callback->onTimer();
+        if (VSTGUI::ITimerCallback* c = callback.load())
+            c->onTimer();
     }
 
-    VSTGUI::ITimerCallback* callback;
+    std::atomic<VSTGUI::ITimerCallback*> callback;
 };
 
 class HostRunLoop::EventHandler : public CountedHandler<Linux::IEventHandler>
@@ -69,11 +70,11 @@ public:
 
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override
     {
-        if (callback)
-            callback->onEvent();
+        if (VSTGUI::IEventCallback* c = callback.load())
+            c->onEvent();
     }
 
-    VSTGUI::IEventCallback* callback;
+    std::atomic<VSTGUI::IEventCallback*> callback;
 };
 
 HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
@@ -101,10 +102,24 @@ bool HostRunLoop::registerTimer(VSTGUI::ITimerCallback* handler, uint64_t interv
         return false;
     unregisterTimer(handler);
     IPtr<TimerHandler> timer = owned(new TimerHandler(handler));
-    if (loop->registerTimer(timer, intervalMs) != kResultOk)
-        return false;
+    // Listed first: the host may call the handler before registerTimer returns, and
+    // a removal from inside that call must find it.
     timers.push_back(timer);
-    return true;
+    const bool registered = loop->registerTimer(timer, intervalMs) == kResultOk;
+    auto it = std::find(timers.begin(), timers.end(), timer);
+    if (it == timers.end())
+    {
+        // Removed meanwhile, perhaps before the host had listed it.
+        if (registered)
+            loop->unregisterTimer(timer);
+        return false;
+    }
+    if (!registered)
+    {
+        timer->callback = nullptr;
+        timers.erase(it);
+    }
+    return registered;
 }
 
 bool HostRunLoop::unregisterTimer(VSTGUI::ITimerCallback* handler)
@@ -126,10 +141,21 @@ bool HostRunLoop::registerEventHandler(VSTGUI::IEventCallback* handler, int fd)
         return false;
     unregisterEventHandler(handler);
     IPtr<EventHandler> event = owned(new EventHandler(handler));
-    if (loop->registerEventHandler(event, fd) != kResultOk)
+    events.push_back(event); // as for timers
+    const bool registered = loop->registerEventHandler(event, fd) == kResultOk;
+    auto it = std::find(events.begin(), events.end(), event);
+    if (it == events.end())
+    {
+        if (registered)
+            loop->unregisterEventHandler(event);
         return false;
-    events.push_back(event);
-    return true;
+    }
+    if (!registered)
+    {
+        event->callback = nullptr;
+        events.erase(it);
+    }
+    return registered;
 }
 
 bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
@@ -147,19 +173,21 @@ bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
 
 bool HostRunLoop::install(HostRunLoop* loop)
 {
-    // Installing binds the kit to this thread; refused while another thread holds it.
-    if (!loop || !VSTGUI::RunLoop::get().setHostRunLoop(loop))
+    if (!loop)
         return false;
+    VSTGUI::KitLock hold;
     auto& loops = installedLoops();
     loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end());
     loops.push_back(loop);
+    VSTGUI::RunLoop::get().setHostRunLoop(loop);
     return true;
 }
 
 void HostRunLoop::uninstall(HostRunLoop* loop)
 {
-    if (!VSTGUI::RunLoop::get().isMainThread())
-        return;
+    // Any thread: a host may release a view on another thread than the one that
+    // attached it. The kit waits for a running turn to end first.
+    VSTGUI::KitLock hold;
     auto& loops = installedLoops();
     auto it = std::find(loops.begin(), loops.end(), loop);
     if (it == loops.end())

@@ -1,8 +1,7 @@
 // The GUI kit's run loop on top of a VST 3 host's Linux run loop: while an editor
 // view is attached, the kit's timers and the X connection's file descriptor are
-// registered with the host's IRunLoop, which calls them on the host's main thread.
-// That thread, the one that attaches the view, is the kit's thread (see RunLoop);
-// main thread only.
+// registered with the host's IRunLoop, which calls them on a thread of its choice,
+// one thread at a time. The kit calls the bridge with the kit held (see RunLoop).
 #pragma once
 
 #include "runloop.h"
@@ -34,7 +33,7 @@ public:
     // The kit's loop follows the newest installed host loop; when that one is
     // uninstalled it goes back to the one installed before it (another open view of
     // this library), or to its own loop when none is left.
-    // False when the kit is held by another thread (nothing installed then).
+    // Any thread but the audio thread; false for no loop.
     static bool install(HostRunLoop* loop);
     static void uninstall(HostRunLoop* loop);
 

@@ -5,6 +5,7 @@
 
 #include "ccontrol.h"
 #include "cframe.h"
+#include "runloop.h"
 
 #include <cstring>
 
@@ -47,8 +48,12 @@ VST3WrapEditorView::~VST3WrapEditorView()
     // loop must not keep calling into the kit through us.
     if (hostRunLoop)
         hostRunLoop.reset();
-    if (adapter() && adapter()->attachedView == this)
-        adapter()->attachedView = nullptr;
+    {
+        // Views of one instance may come and go on different host threads.
+        VSTGUI::KitLock hold;
+        if (adapter() && adapter()->attachedView == this)
+            adapter()->attachedView = nullptr;
+    }
     if (controller)
     {
         controller->editorDestroyed(this);
@@ -87,6 +92,8 @@ tresult PLUGIN_API VST3WrapEditorView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/)
 {
+    // Nothing the host's loop calls runs before the editor is complete.
+    VSTGUI::KitLock hold;
     // The effect has one editor: a second view would take it from the first.
     VST3Wrap* wrap = adapter();
     if (wrap && wrap->attachedView && wrap->attachedView != this)
@@ -107,7 +114,7 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
                 hostRunLoop.reset();
         }
     }
-    // No window, or the kit held by another thread: refused, the parent untouched.
+    // No window: refused, the parent untouched.
     if (!editor->open(parent))
     {
         if (wrap && wrap->attachedView == this)
@@ -125,6 +132,7 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
 
 tresult PLUGIN_API VST3WrapEditorView::removed()
 {
+    VSTGUI::KitLock hold;
     // A view that was refused holds nothing: the editor stays with the view showing it.
     VST3Wrap* wrap = adapter();
     if (wrap && wrap->attachedView && wrap->attachedView != this)
@@ -160,6 +168,7 @@ tresult PLUGIN_API VST3WrapEditorView::onKeyUp(char16 key, int16 keyCode, int16 
 // A key the editor does not use answers kResultFalse, and the host keeps it.
 tresult VST3WrapEditorView::passKey(bool down, char16 key, int16 keyCode, int16 modifiers)
 {
+    VSTGUI::KitLock hold;
     VSTGUI::CFrame* editorFrame = editor->getFrame();
     if (!editorFrame)
         return kResultFalse;
@@ -186,6 +195,7 @@ tresult PLUGIN_API VST3WrapEditorView::checkSizeConstraint(ViewRect* /*rect*/)
 
 tresult PLUGIN_API VST3WrapEditorView::findParameter(int32 xPos, int32 yPos, ParamID& resultTag)
 {
+    VSTGUI::KitLock hold;
     VSTGUI::CFrame* editorFrame = editor->getFrame();
     if (!editorFrame)
     {

@@ -4,10 +4,11 @@
 // adapter, so the adapter, its effect and the editor outlive it.
 //
 // Threads. The view's creation (the adapter's createView), every IPlugView
-// operation and the release that destroys it come on the host's editor (GUI)
-// thread, which need not be the thread that created the effect; the idle timer
-// fires on the host's run loop, on that same thread. queryInterface and the
-// other reference counting may come from any thread.
+// operation and the release that destroys it come on a thread of the host's
+// choice, one at a time, which need not be the thread that created the effect;
+// the idle timer and the X connection's events come on whichever thread turns the
+// host's run loop. Each of them holds the GUI kit (see RunLoop) while it runs.
+// queryInterface and the other reference counting may come from any thread.
 #pragma once
 
 #include "aeffguieditor.h"

@@ -2,9 +2,9 @@
 // for the effEdit* opcodes.
 //
 // Threads. The effect's constructor makes the editor on the main thread. Every
-// other call comes on the host's editor (GUI) thread, which need not be the
-// thread that created the effect: open, idle, the keys, the wheel and close,
-// one at a time. The editor's own timers run on that thread too.
+// other call comes on a host's editor thread, which need not be the thread that
+// created the effect: open, idle, the keys, the wheel and close, one at a time.
+// The editor's own timers run on whichever thread turns the GUI kit's loop.
 #pragma once
 
 #include "aeffect.h"

@@ -1,6 +1,7 @@
 #include "aeffguieditor.h"
 
 #include "cframe.h"
+#include "runloop.h"
 
 AEffGUIEditor::AEffGUIEditor(void* effect) : AEffEditor(static_cast<AudioEffect*>(effect))
 {
@@ -30,6 +31,7 @@ void AEffGUIEditor::close()
 
 void AEffGUIEditor::idle()
 {
+    VSTGUI::KitLock hold;
     if (inIdleStuff)
         return;
     AEffEditor::idle();
@@ -39,11 +41,13 @@ void AEffGUIEditor::idle()
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode& keyCode)
 {
+    VSTGUI::KitLock hold;
     return frame ? frame->onKeyDown(keyCode) > 0 : false;
 }
 
 bool AEffGUIEditor::onKeyUp(VstKeyCode& keyCode)
 {
+    VSTGUI::KitLock hold;
     return frame ? frame->onKeyUp(keyCode) > 0 : false;
 }
 

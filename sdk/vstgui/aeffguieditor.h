@@ -6,7 +6,8 @@
 
 // Binding of a GUI-kit editor to the VST 2.4 editor interface: the host opens, closes
 // and idles it through the effect; keys go to the frame; edit gestures of the
-// controls go to the effect and so to the host.
+// controls go to the effect and so to the host. Idle and keys take the kit (see
+// RunLoop); an editor's open and close take it too.
 class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface
 {
 public:

@@ -35,10 +35,8 @@ CFrame::CFrame(const CRect& size, void* parent, VSTGUIEditorInterface* editor)
     backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.getWidth()),
                                          pixels(size.getHeight()));
     pending = CRect(0, 0, size.getWidth(), size.getHeight());
-    // The thread that makes a frame is the kit's thread while the frame lives; a
-    // frame made while another thread holds the kit gets nothing of it.
-    boundToLoop = RunLoop::get().bindThread();
-    if (parent && boundToLoop)
+    KitLock hold;
+    if (parent)
         window = X11Window::create(this, reinterpret_cast<unsigned long>(parent),
                                    pixels(size.getWidth()), pixels(size.getHeight()));
     wantedWindow = parent != nullptr;
@@ -46,17 +44,16 @@ CFrame::CFrame(const CRect& size, void* parent, VSTGUIEditorInterface* editor)
 
 CFrame::~CFrame()
 {
+    KitLock hold;
     removeAll(true);
     window.reset();
     cairo_surface_destroy(backing);
     frame = nullptr;
-    if (boundToLoop)
-        RunLoop::get().unbindThread();
 }
 
 bool CFrame::isOpen() const
 {
-    return boundToLoop && (!wantedWindow || window);
+    return !wantedWindow || window;
 }
 
 unsigned long CFrame::getWindowId() const
@@ -215,11 +212,13 @@ bool CFrame::onWheel(const CPoint& where, const float& distance, const CButtonSt
 
 int32_t CFrame::onKeyDown(VstKeyCode& keyCode)
 {
+    KitLock hold;
     return keyToFocus(keyCode, true);
 }
 
 int32_t CFrame::onKeyUp(VstKeyCode& keyCode)
 {
+    KitLock hold;
     return keyToFocus(keyCode, false);
 }
 
@@ -269,8 +268,7 @@ void CFrame::invalid()
 
 void CFrame::idle()
 {
-    if (!boundToLoop || !RunLoop::get().isMainThread())
-        return;
+    KitLock hold;
     RunLoop::get().pump();
     if (CView::isDirty())
     {
@@ -285,7 +283,8 @@ void CFrame::idle()
 
 void CFrame::paintPending()
 {
-    if (!boundToLoop || !RunLoop::get().isMainThread() || pending.isEmpty())
+    KitLock hold;
+    if (pending.isEmpty())
         return;
     const CRect region = pending;
     pending = CRect();

@@ -37,13 +37,13 @@ class CFrame : public CView
 {
 public:
     // `parent` is the X11 id of the host's window, or null for a frame that draws
-    // offscreen only. The editor is not owned. The calling thread becomes the kit's
-    // thread (see RunLoop) while the frame lives; the frame is released there too.
+    // offscreen only. The editor is not owned. Made and released with the kit held
+    // (see RunLoop); the frame takes it for both.
     CFrame(const CRect& size, void* parent, VSTGUIEditorInterface* editor);
     ~CFrame() override;
 
     // False when the frame got no window in the parent it was given (no display, no
-    // such window) or another thread holds the kit: such a frame draws nothing.
+    // such window): such a frame draws nothing.
     bool isOpen() const;
 
     // Views added later lie above earlier ones. The frame takes over the caller's reference.
@@ -73,11 +73,11 @@ public:
     CView* getFocusView() const { return focusView; }
     CView* getMouseDownView() const { return mouseDownView; }
 
-    // Redraws every dirty view and whatever was invalidated. The frame's thread only; it also
+    // Redraws every dirty view and whatever was invalidated, with the kit held; it also
     // turns our own run loop, which is how a VST 2.4 host's effEditIdle drives timers
     // and window events.
     void idle();
-    // Draws the invalidated region now (the frame's thread only).
+    // Draws the invalidated region now, with the kit held.
     void paintPending();
     void invalidRect(const CRect& rect);
     void invalid() override;
@@ -108,7 +108,6 @@ private:
     CRect pending;
     cairo_surface_t* backing = nullptr;
     std::unique_ptr<X11Window> window;
-    bool boundToLoop = false;
     bool wantedWindow = false;
 };
 

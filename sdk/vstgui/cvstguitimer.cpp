@@ -18,31 +18,32 @@ CVSTGUITimer::~CVSTGUITimer()
 
 bool CVSTGUITimer::start()
 {
-    if (running)
+    KitLock hold;
+    if (running.load())
         return false;
-    running = RunLoop::get().addTimer(this, fireTime);
-    return running;
+    running.store(RunLoop::get().addTimer(this, fireTime.load()));
+    return running.load();
 }
 
 bool CVSTGUITimer::stop()
 {
-    if (!running)
+    KitLock hold;
+    if (!running.load())
         return false;
     RunLoop::get().removeTimer(this);
-    running = false;
+    running.store(false);
     return true;
 }
 
 bool CVSTGUITimer::setFireTime(uint32_t newFireTime)
 {
-    if (fireTime == newFireTime)
+    KitLock hold;
+    if (fireTime.load() == newFireTime)
         return false;
-    const bool wasRunning = running;
-    if (wasRunning)
-        stop();
-    fireTime = newFireTime;
-    if (wasRunning)
-        start();
+    fireTime.store(newFireTime);
+    // A running timer is registered again with the new period.
+    if (running.load())
+        running.store(RunLoop::get().addTimer(this, newFireTime));
     return true;
 }
 

@@ -1,10 +1,13 @@
 // A periodic timer on the kit's run loop that notifies a target object. It fires on
 // the loop's thread; it may be made, started, stopped and released on any other
 // (not the audio thread): once stop or the last forget returns, it fires no more.
+// Start, stop and a new period take the kit (see RunLoop).
 #pragma once
 
 #include "runloop.h"
 #include "vstguibase.h"
+
+#include <atomic>
 
 namespace VSTGUI {
 
@@ -20,8 +23,8 @@ public:
     bool stop();
     // A running timer restarts with the new period.
     bool setFireTime(uint32_t newFireTime);
-    uint32_t getFireTime() const { return fireTime; }
-    bool isRunning() const { return running; }
+    uint32_t getFireTime() const { return fireTime.load(); }
+    bool isRunning() const { return running.load(); }
 
     // Compared by address: only this pointer means "timer fired".
     static const IdStringPtr kMsgTimer;
@@ -30,8 +33,9 @@ private:
     void onTimer() override;
 
     CBaseObject* timerObject;
-    uint32_t fireTime;
-    bool running = false;
+    // Changed with the kit held (start, stop, setFireTime); read at any time.
+    std::atomic<uint32_t> fireTime;
+    std::atomic<bool> running{false};
 };
 
 } // namespace VSTGUI

@@ -17,8 +17,9 @@ struct RunLoop::Entry final : ITimerCallback, IEventCallback
     }
     Entry(RunLoop& loop, IEventCallback* source, int fd) : loop(loop), source(source), fd(fd) {}
 
-    void onTimer() override { loop.call(this); }
-    void onEvent() override { loop.call(this); }
+    // Called by a host's loop.
+    void onTimer() override { loop.call(this, true); }
+    void onEvent() override { loop.call(this, true); }
 
     const void* callback() const
     {
@@ -33,9 +34,9 @@ struct RunLoop::Entry final : ITimerCallback, IEventCallback
     // Guarded by the loop's mutex:
     uint64_t due = 0;
     bool registered = false;
-    bool atHost = false; // registered with the host loop (changed on the loop's thread)
+    bool atHost = false; // registered with the host loop (changed with the kit held)
     int calls = 0;       // calls of the callback running now
-    int pins = 0;        // pumps and host syncs that hold the entry
+    int pins = 0;        // pumps, host syncs and waiting calls that hold the entry
 };
 
 RunLoop& RunLoop::get()
@@ -67,51 +68,42 @@ void RunLoop::setClock(Clock newClock)
 }
 
 //------------------------------------------------------------------------------------------------
-// The loop's thread
+// The kit
 
-bool RunLoop::bindLocked(std::thread::id thread)
+void RunLoop::lockKit()
 {
-    const std::thread::id none{};
-    if (users > 0 && owner.load() != thread)
+    kit.lock();
+    if (depth++ == 0)
+        holder.store(std::this_thread::get_id());
+}
+
+bool RunLoop::tryLockKit()
+{
+    if (!kit.try_lock())
         return false;
-    // A thread that turns the free loop right now keeps it until it is done.
-    if ((pumpThread != none && pumpThread != thread) ||
-        (callingThread != none && callingThread != thread))
-        return false;
-    owner.store(thread);
-    ++users;
+    if (depth++ == 0)
+        holder.store(std::this_thread::get_id());
     return true;
 }
 
-void RunLoop::unbindLocked()
+void RunLoop::unlockKit()
 {
-    if (users > 0 && --users == 0)
-        owner.store(std::thread::id{});
+    if (--depth == 0)
+        holder.store(std::thread::id{});
+    kit.unlock();
 }
 
-bool RunLoop::bindThread()
+void RunLoop::setHostRunLoop(IHostRunLoop* host)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return bindLocked(std::this_thread::get_id());
-}
-
-void RunLoop::unbindThread()
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    unbindLocked();
-}
-
-bool RunLoop::setHostRunLoop(IHostRunLoop* host)
-{
+    KitLock hold;
     std::vector<Entry*> held;
     IHostRunLoop* old = nullptr;
     {
         std::lock_guard<std::mutex> lock(mutex);
         old = hostLoop.load();
+        hostThread.store(std::this_thread::get_id());
         if (host == old)
-            return !host || isMainThread();
-        if (old ? !isMainThread() : !bindLocked(std::this_thread::get_id()))
-            return false;
+            return;
         for (auto* list : {&entries, &retired})
             for (Entry* e : *list)
                 if (e->atHost)
@@ -139,22 +131,20 @@ bool RunLoop::setHostRunLoop(IHostRunLoop* host)
         for (Entry* e : entries)
             if (e->timer)
                 e->due = t + e->period;
-        if (!host)
-            unbindLocked();
         collect();
     }
     if (host)
         syncHost();
-    return true;
 }
 
 //------------------------------------------------------------------------------------------------
-// Registration, on any thread
+// Registration, on any thread but the audio thread
 
 bool RunLoop::addTimer(ITimerCallback* timer, uint32_t periodMs)
 {
     if (!timer)
         return false;
+    KitLock hold;
     removeTimer(timer);
     return add(new Entry(*this, timer, std::max<uint32_t>(periodMs, 1)));
 }
@@ -168,6 +158,7 @@ bool RunLoop::addEventHandler(IEventCallback* handler, int fd)
 {
     if (!handler)
         return false;
+    KitLock hold;
     removeEventHandler(handler);
     return add(new Entry(*this, handler, fd));
 }
@@ -185,9 +176,9 @@ bool RunLoop::add(Entry* entry)
         entry->due = now() + entry->period;
         entry->registered = true;
         entries.push_back(entry);
-        sync = hostLoop.load() && isMainThread();
+        sync = hostLoop.load() && hostThread.load() == std::this_thread::get_id();
     }
-    // Another thread's registration reaches the host at the loop thread's next call.
+    // Another thread's registration reaches the host at the host's next call.
     if (sync)
         syncHost();
     return true;
@@ -197,50 +188,75 @@ bool RunLoop::remove(bool timer, const void* callback)
 {
     if (!callback)
         return false;
-    bool sync = false;
+    // Every call of a callback runs with the kit: once this thread has it, no call
+    // runs elsewhere. From inside a call, this thread holds it already.
+    const bool nested = isMainThread();
+    if (!nested)
     {
-        std::unique_lock<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(mutex);
+        ++waiting;
+    }
+    KitLock hold;
+    bool sync = false;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!nested)
+            --waiting;
         auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry* e) {
             return (e->timer != nullptr) == timer && e->callback() == callback;
         });
-        if (it == entries.end())
-            return false;
-        Entry* e = *it;
-        entries.erase(it);
-        e->registered = false;
-        retired.push_back(e);
-        // A call that runs on the loop's thread ends before the caller may free the
-        // callback; from inside the call itself there is nothing to wait for.
-        if (callingThread != std::this_thread::get_id())
+        if (it != entries.end())
         {
-            ++e->pins; // the loop's thread would free it meanwhile
-            callEnded.wait(lock, [e] { return e->calls == 0; });
-            --e->pins;
+            Entry* e = *it;
+            entries.erase(it);
+            e->registered = false;
+            retired.push_back(e);
+            found = true;
+            sync = hostLoop.load() && hostThread.load() == std::this_thread::get_id();
+            collect();
         }
-        sync = hostLoop.load() && isMainThread();
-        collect();
     }
     if (sync)
         syncHost();
-    return true;
+    return found;
+}
+
+int RunLoop::waitingRemovals() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting;
 }
 
 //------------------------------------------------------------------------------------------------
-// Calls, on the loop's thread
+// Calls, on whichever thread the host's loop or pump calls from
 
-void RunLoop::call(Entry* e)
+void RunLoop::call(Entry* e, bool fromHost)
 {
-    const std::thread::id me = std::this_thread::get_id();
-    bool sync = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!e->registered)
             return;
-        ++e->calls;
-        ++activeCalls;
-        callingThread = me;
-        sync = hostLoop.load() && isMainThread();
+        // Held while this thread waits for the kit: the holder may remove and would
+        // otherwise free it. Not yet a running call, which the holder never waits for.
+        ++e->pins;
     }
+    KitLock hold;
+    bool sync = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --e->pins;
+        if (!e->registered)
+        {
+            collect();
+            return;
+        }
+        ++e->calls;
+        if (fromHost)
+            hostThread.store(std::this_thread::get_id());
+        sync = fromHost && hostLoop.load();
+    }
+    // Registrations made on other threads meanwhile reach the host on its own thread.
     if (sync)
         syncHost();
     bool stillRegistered = false;
@@ -257,9 +273,6 @@ void RunLoop::call(Entry* e)
     }
     std::lock_guard<std::mutex> lock(mutex);
     --e->calls;
-    if (--activeCalls == 0)
-        callingThread = std::thread::id{};
-    callEnded.notify_all();
     collect();
 }
 
@@ -283,7 +296,7 @@ void RunLoop::syncHost()
             if (!e->atHost)
             {
                 ++e->pins;
-                e->atHost = true; // a second sync meanwhile leaves it to us
+                e->atHost = true; // a nested sync meanwhile leaves it to us
                 toAdd.push_back(e);
             }
         for (Entry* e : toDrop)
@@ -326,13 +339,13 @@ void RunLoop::collect()
 
 void RunLoop::pump()
 {
-    const std::thread::id me = std::this_thread::get_id();
+    KitLock hold;
     std::vector<Entry*> held;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (hostLoop.load() || pumpThread != std::thread::id{} || (users > 0 && owner.load() != me))
+        if (hostLoop.load() || pumping)
             return;
-        pumpThread = me;
+        pumping = true;
         for (Entry* e : entries)
             if (e->source)
             {
@@ -342,7 +355,7 @@ void RunLoop::pump()
     }
     // Callbacks may add or remove sources and timers: call() skips what is gone.
     for (Entry* e : held)
-        call(e);
+        call(e, false);
     const size_t sources = held.size();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -359,11 +372,11 @@ void RunLoop::pump()
         }
     }
     for (size_t i = sources; i < held.size(); ++i)
-        call(held[i]);
+        call(held[i], false);
     std::lock_guard<std::mutex> lock(mutex);
     for (Entry* e : held)
         --e->pins;
-    pumpThread = std::thread::id{};
+    pumping = false;
     collect();
 }
 

@@ -7,19 +7,23 @@
 // - a VST 2.4 host's effEditIdle calls, which reach pump() through the frame's idle;
 // - a test that calls pump() by hand, with a clock of its own (setClock).
 //
-// Threads: the loop belongs to the thread that opens editors. A frame (and an
-// installed host loop) binds the loop to the thread that makes it, for as long as it
-// lives; while anything is bound, only that thread turns the loop, draws or touches
-// the X connection, and a frame made on another thread gets no window. When nothing
-// is bound the loop is free: the next thread that opens an editor takes it.
-// Timers and event sources may be added and removed on any thread (never the audio
-// thread: the lists sit behind a mutex). Once a removal returns, the callback is not
-// called again, and a call of it that was running on the loop's thread has ended,
-// unless the removal comes from inside that very call.
+// Threads: the kit is turned by one thread at a time, whichever it is. A thread holds
+// the kit (KitLock, recursive) while it opens or closes a frame, runs a callback of
+// the loop (a timer or an event source, called by a host's loop or by pump), pumps
+// or draws; only the thread that holds it touches frames, controls or the X
+// connection, and isMainThread() answers true there. Another thread waits until the
+// holder is done. Values meant for the controls that arrive on a thread that does
+// not hold the kit are handed over and applied at the next idle.
+// Timers and event sources may be added and removed on any thread but the audio
+// thread (the kit is taken for it). Once a removal returns, the callback is not
+// called again, and a call of it that was running on another thread has ended; a
+// removal from inside that very call returns at once. A host's loop hears of them on
+// the thread it calls from.
+// A host's loop may call from any thread, one at a time; so may a VST 2.4 host's
+// idle calls.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -42,7 +46,7 @@ public:
     virtual void onEvent() = 0;
 };
 
-// A host's main-thread loop, as the kit needs it. Called on the loop's thread only.
+// A host's loop, as the kit needs it. Called by the thread that holds the kit.
 class IHostRunLoop
 {
 public:
@@ -60,20 +64,20 @@ public:
 
     static RunLoop& get();
 
-    // True on the thread the loop is bound to; false everywhere while it is free.
-    // Lock-free: any thread may ask, the audio thread included.
-    bool isMainThread() const { return owner.load() == std::this_thread::get_id(); }
+    // True on the thread that holds the kit right now. Lock-free: any thread may ask,
+    // the audio thread included.
+    bool isMainThread() const { return holder.load() == std::this_thread::get_id(); }
 
-    // Binds the loop to the calling thread, or counts one more user of it when it is
-    // already bound there; false (and nothing counted) when another thread holds it.
-    bool bindThread();
-    // Drops one user; the loop is free again after the last.
-    void unbindThread();
+    // Takes the kit for the calling thread (recursive); waits while another holds it.
+    // Never on the audio thread. KitLock does both ends.
+    void lockKit();
+    void unlockKit();
+    // Takes the kit only when no other thread holds it; never waits.
+    bool tryLockKit();
 
     // Moves every timer and event source to the host's loop, or back to our own (null).
-    // Installing binds the loop to the calling thread as bindThread does; false when
-    // another thread holds it.
-    bool setHostRunLoop(IHostRunLoop* host);
+    // Any thread but the audio thread.
+    void setHostRunLoop(IHostRunLoop* host);
     IHostRunLoop* getHostRunLoop() const { return hostLoop.load(); }
 
     // Any thread but the audio thread.
@@ -82,10 +86,12 @@ public:
     bool addEventHandler(IEventCallback* handler, int fd);
     bool removeEventHandler(IEventCallback* handler);
 
+    // Removals waiting right now for the kit, and so for any running call to end.
+    int waitingRemovals() const;
+
     // Our own loop: offers every event source a chance to read, then fires each timer
-    // that is due (once, however late). Does nothing while a host's loop drives, on a
-    // thread other than the bound one, while another thread pumps, or nested inside
-    // itself.
+    // that is due (once, however late). Holds the kit meanwhile. Does nothing while a
+    // host's loop drives, or nested inside itself.
     void pump();
 
     // Milliseconds; null restores the steady clock.
@@ -101,25 +107,37 @@ private:
 
     bool add(Entry* entry);
     bool remove(bool timer, const void* callback);
-    void call(Entry* entry);
-    // Loop thread with a host loop: brings the host's registrations in line with ours.
+    void call(Entry* entry, bool fromHost);
+    // With the kit and a host loop: brings the host's registrations in line with ours.
+    // Only on the thread the host last called from (or installed its loop on): a
+    // host's loop is told of changes on its own thread, whatever thread makes them.
     void syncHost();
     // Frees the removed entries that nobody calls and no host holds. Under `mutex`.
     void collect();
-    bool bindLocked(std::thread::id thread);
-    void unbindLocked();
+
+    // The kit: taken first, `mutex` inside it, never the other way round.
+    std::recursive_mutex kit;
+    std::atomic<std::thread::id> holder{};
+    int depth = 0; // the holder's nesting
 
     mutable std::mutex mutex;
-    std::condition_variable callEnded;
-    std::atomic<std::thread::id> owner{};
-    int users = 0;
-    std::thread::id pumpThread{};   // the thread inside pump, if any
-    std::thread::id callingThread{}; // the thread inside a callback, if any
-    int activeCalls = 0;
+    int waiting = 0;  // removals waiting for the kit
+    bool pumping = false;
     std::atomic<IHostRunLoop*> hostLoop{nullptr};
+    std::atomic<std::thread::id> hostThread{};
     std::atomic<Clock> clock{nullptr};
     std::vector<Entry*> entries; // registered
     std::vector<Entry*> retired; // removed; freed once no call and no host holds them
+};
+
+// Holds the kit while it lives (see RunLoop).
+class KitLock
+{
+public:
+    KitLock() { RunLoop::get().lockKit(); }
+    ~KitLock() { RunLoop::get().unlockKit(); }
+    KitLock(const KitLock&) = delete;
+    KitLock& operator=(const KitLock&) = delete;
 };
 
 } // namespace VSTGUI

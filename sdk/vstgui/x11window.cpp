@@ -146,16 +146,23 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
 
     static Connection* acquire()
     {
-        if (!instance)
+        if (instance)
         {
-            Display* display = XOpenDisplay(nullptr);
-            if (!display)
-                return nullptr;
-            installErrorHandler(display);
-            instance = new Connection(display);
+            ++instance->users;
+            return instance;
         }
-        ++instance->users;
-        return instance;
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return nullptr;
+        installErrorHandler(display);
+        Connection* connection = new Connection(display);
+        instance = connection;
+        connection->users = 1;
+        // Registered only now, complete and in use: a host loop may call the handlers
+        // before the registration returns.
+        RunLoop::get().addEventHandler(connection, ConnectionNumber(display));
+        RunLoop::get().addTimer(connection, 10);
+        return connection;
     }
 
     void release()
@@ -169,6 +176,9 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
 
     void close()
     {
+        // The removals may call the handlers once more (a host loop that calls them
+        // from inside an unregistration): they find the connection closing.
+        closing = true;
         RunLoop::get().removeEventHandler(this);
         RunLoop::get().removeTimer(this);
         // Lets cairo drop what it keeps for this display before the display goes.
@@ -188,7 +198,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
 
     void dispatch()
     {
-        if (dispatching)
+        if (dispatching || closing)
             return;
         dispatching = true;
         while (users > 0 && XPending(display) > 0)
@@ -210,17 +220,14 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             close();
     }
 
-    explicit Connection(Display* display) : display(display)
-    {
-        RunLoop::get().addEventHandler(this, ConnectionNumber(display));
-        RunLoop::get().addTimer(this, 10);
-    }
+    explicit Connection(Display* display) : display(display) {}
 
     Display* display;
     cairo_device_t* device = nullptr;
     std::vector<X11Window*> windows;
     int users = 0;
     bool dispatching = false;
+    bool closing = false;
 };
 
 X11Window::Connection* X11Window::Connection::instance = nullptr;

@@ -1,5 +1,5 @@
 // The frame's X11 child window: turns X events into the frame's mouse, wheel and key
-// events and shows what the frame has drawn. Internal to the kit; the kit's thread only
+// events and shows what the frame has drawn. Internal to the kit; only with the kit held
 // (see RunLoop).
 //
 // Keys: the window never takes the X input focus and reads no keys. Embedded in a

@@ -239,9 +239,9 @@ TEST_F(Vst2EditorHost, OpenWithoutAWindowAnswersZero)
     dispatch(effect, effEditClose);
 }
 
-// The kit runs on one thread at a time: while one editor is open on a thread, another
-// thread's open is refused rather than left blank, and succeeds once the first closed.
-TEST_F(Vst2EditorHost, OpenOnASecondThreadWhileAnEditorIsOpenAnswersZero)
+// Editors of two effects open on two threads at once: each opens, idles and closes on
+// its own thread, the kit turned by one of them at a time.
+TEST_F(Vst2EditorHost, EditorsOpenOnTwoThreadsAtOnce)
 {
     AEffect* first = create();
     AEffect* second = create();
@@ -249,23 +249,23 @@ TEST_F(Vst2EditorHost, OpenOnASecondThreadWhileAnEditorIsOpenAnswersZero)
     HostWindow host;
     ASSERT_NE(host.display, nullptr);
     ASSERT_EQ(dispatch(first, effEditOpen, 0, 0, host.handle()), 1);
-    VstIntPtr whileOpen = -1, afterClose = -1;
-    size_t childrenWhileOpen = 0;
+    VstIntPtr whileOpen = -1;
+    size_t childrenWhileOpen = 0, childrenAfterClose = 1;
     onThread([&] {
         HostWindow other;
         whileOpen = dispatch(second, effEditOpen, 0, 0, other.handle());
         childrenWhileOpen = other.children().size();
-    });
-    dispatch(first, effEditClose);
-    onThread([&] {
-        HostWindow other;
-        afterClose = dispatch(second, effEditOpen, 0, 0, other.handle());
         dispatch(second, effEditIdle);
         dispatch(second, effEditClose);
+        childrenAfterClose = other.children().size();
     });
-    EXPECT_EQ(whileOpen, 0);
-    EXPECT_EQ(childrenWhileOpen, 0u) << "the other parent is left untouched";
-    EXPECT_EQ(afterClose, 1);
+    dispatch(first, effEditIdle);
+    EXPECT_EQ(host.children().size(), 1u);
+    dispatch(first, effEditClose);
+    EXPECT_EQ(whileOpen, 1);
+    EXPECT_EQ(childrenWhileOpen, 1u);
+    EXPECT_EQ(childrenAfterClose, 0u);
+    EXPECT_TRUE(host.children().empty());
 }
 
 // A host that destroys its window under an open editor: the editor then draws into

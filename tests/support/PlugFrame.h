@@ -58,6 +58,8 @@ public:
     {
         handler->addRef();
         events.push_back({handler, fd});
+        if (callOnRegister)
+            handler->onFDIsSet(fd);
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API
@@ -67,6 +69,14 @@ public:
                                [handler](const Event& e) { return e.handler == handler; });
         if (it == events.end())
             return Steinberg::kResultFalse;
+        if (callOnRegister)
+        {
+            it->handler->onFDIsSet(it->fd);
+            it = std::find_if(events.begin(), events.end(),
+                              [handler](const Event& e) { return e.handler == handler; });
+            if (it == events.end())
+                return Steinberg::kResultOk;
+        }
         drop(it->handler);
         events.erase(it);
         return Steinberg::kResultOk;
@@ -77,6 +87,8 @@ public:
         handler->addRef();
         timers.push_back({handler, ms});
         ++timerRegistrations;
+        if (callOnRegister)
+            handler->onTimer();
         return Steinberg::kResultOk;
     }
     Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override
@@ -85,6 +97,14 @@ public:
                                [handler](const Timer& t) { return t.handler == handler; });
         if (it == timers.end())
             return Steinberg::kResultFalse;
+        if (callOnRegister)
+        {
+            it->handler->onTimer();
+            it = std::find_if(timers.begin(), timers.end(),
+                              [handler](const Timer& t) { return t.handler == handler; });
+            if (it == timers.end())
+                return Steinberg::kResultOk;
+        }
         drop(it->handler);
         timers.erase(it);
         return Steinberg::kResultOk;
@@ -171,6 +191,9 @@ public:
 
     std::atomic<int> refs{1};
     bool offerRunLoop = true;
+    // A re-entrant host loop: it calls a handler once from inside its registration and
+    // its removal, before either returns.
+    bool callOnRegister = false;
     // Hosts may hold a handler past its unregistering; `keepHandlers` does so.
     bool keepHandlers = false;
     std::vector<Steinberg::FUnknown*> kept;

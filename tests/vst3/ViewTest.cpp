@@ -1,5 +1,6 @@
 // The adapter's editor view without a display: the editor draws offscreen, the
 // host's run loop is a fake that records registrations and fires them on demand.
+#include "HostRunLoop.h"
 #include "ViewSupport.h"
 
 #include "runloop.h"
@@ -542,6 +543,43 @@ TEST_F(View, ReleasedWhileAttachedLeavesNothingWithTheHost)
     EXPECT_EQ(editor->idles, idles) << "a late call reaches nobody";
     handler->release();
     EXPECT_EQ(editor->log, (std::vector<std::string>{"open"})) << "destruction does not close";
+}
+
+// A host loop that calls a handler from inside its registration: a handler that
+// removes itself there stays removed, and the host holds nothing of it.
+TEST(HostLoopBridge, AHandlerRemovedFromInsideItsRegistrationStaysRemoved)
+{
+    FakePlugFrame host;
+    host.callOnRegister = true;
+    struct SelfRemover : VSTGUI::ITimerCallback, VSTGUI::IEventCallback
+    {
+        void onTimer() override
+        {
+            ++calls;
+            bridge->unregisterTimer(this);
+        }
+        void onEvent() override
+        {
+            ++calls;
+            bridge->unregisterEventHandler(this);
+        }
+        HostRunLoop* bridge = nullptr;
+        int calls = 0;
+    };
+    SelfRemover handler;
+    {
+        HostRunLoop bridge(&host);
+        handler.bridge = &bridge;
+        bridge.registerTimer(&handler, 10);
+        bridge.registerEventHandler(&handler, 0);
+        EXPECT_EQ(handler.calls, 2);
+        EXPECT_TRUE(host.timers.empty());
+        EXPECT_TRUE(host.events.empty());
+        host.fireTimers();
+        host.fireEvents();
+        EXPECT_EQ(handler.calls, 2);
+    }
+    EXPECT_EQ(host.refs, 1);
 }
 
 } // namespace

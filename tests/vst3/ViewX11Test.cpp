@@ -117,4 +117,32 @@ TEST_F(ViewX11, EmbedsIdlesTakesClicksAndLeaves)
     EXPECT_EQ(editor->log, (std::vector<std::string>{"open", "close", "open", "close"}));
 }
 
+// A host loop that calls each handler from inside its registration and its removal:
+// the kit's X connection is counted and complete before anything of it is
+// registered, so such a call finds a connection in use, and the editor draws.
+TEST_F(ViewX11, AHostLoopThatCallsHandlersWhileRegisteringThem)
+{
+    plugFrame.callOnRegister = true;
+    view.reset(wrap->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&plugFrame), kResultTrue);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
+                  kResultOk);
+        ASSERT_NE(editor->getFrame(), nullptr);
+        const Window child = editor->getFrame()->getWindowId();
+        ASSERT_NE(child, 0u);
+        EXPECT_EQ(plugFrame.events.size(), 1u);
+        EXPECT_TRUE(runHostLoopUntil([&] { return x11.pixel(child, 280, 180) == 0xC81E28ul; }))
+            << "the window never showed the frame";
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_TRUE(children().empty());
+        EXPECT_TRUE(plugFrame.timers.empty());
+        EXPECT_TRUE(plugFrame.events.empty());
+    }
+    view.reset();
+}
+
 } // namespace

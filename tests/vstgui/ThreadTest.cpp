@@ -1,6 +1,6 @@
-// The kit's thread: the thread that makes a frame holds the kit while the frame lives;
-// other threads neither draw nor turn the loop, but may add and remove timers and
-// event sources, and a removed callback is never called once its removal returns.
+// The kit's threads: any thread may open frames, draw and turn the loop, one at a
+// time, holding the kit meanwhile; timers and event sources may be added and removed
+// on any thread, and a removed callback is never called once its removal returns.
 #include "GuiTestSupport.h"
 #include "vstgui.h"
 
@@ -37,70 +37,72 @@ void onAnotherThread(F f)
     worker.join();
 }
 
-TEST(KitThread, OtherThreadsNeitherDrawNorRunTheLoop)
+TEST(KitThread, AnyThreadDrawsAndTurnsTheLoopWithTheKit)
 {
     GuiTestSupport::RecordingEditorInterface editor;
-    CFrame* frame = new CFrame(CRect(0, 0, 60, 60), nullptr, &editor); // this thread's now
+    CFrame* frame = new CFrame(CRect(0, 0, 60, 60), nullptr, &editor);
     ASSERT_TRUE(frame->isOpen());
-    EXPECT_TRUE(RunLoop::get().isMainThread());
+    EXPECT_FALSE(RunLoop::get().isMainThread()) << "made, the frame holds nothing";
     auto* knob = new CKnob(CRect(0, 0, 60, 60), nullptr, 0, nullptr, nullptr);
     frame->addView(knob);
     Counter target;
     CVSTGUITimer* elsewhere = nullptr;
-    bool mainThreadElsewhere = true;
+    bool heldInside = false;
+    bool heldElsewhere = true;
     onAnotherThread([&] {
-        mainThreadElsewhere = RunLoop::get().isMainThread();
-        frame->idle();
-        frame->paintPending();
-        RunLoop::get().pump();
-        // Made and started here, it fires on the kit's thread.
+        {
+            KitLock hold;
+            heldInside = RunLoop::get().isMainThread();
+        }
+        heldElsewhere = RunLoop::get().isMainThread();
         elsewhere = new CVSTGUITimer(&target, 1, true);
         std::this_thread::sleep_for(3ms);
-        RunLoop::get().pump();
+        frame->idle(); // pumps the loop, then draws
     });
-    EXPECT_FALSE(mainThreadElsewhere);
-    EXPECT_TRUE(elsewhere->isRunning());
-    EXPECT_TRUE(knob->isDirty()) << "nothing drawn on the worker";
-    EXPECT_EQ(GuiTestSupport::framePixel(*frame, 30, 30).alpha, 0);
-    EXPECT_EQ(target.fired, 0);
-    frame->idle();
-    EXPECT_FALSE(knob->isDirty());
+    EXPECT_TRUE(heldInside);
+    EXPECT_FALSE(heldElsewhere);
+    EXPECT_FALSE(knob->isDirty()) << "drawn on the worker";
     EXPECT_EQ(GuiTestSupport::framePixel(*frame, 30, 30).alpha, 255);
+    EXPECT_EQ(target.fired, 1) << "the timer fired on the worker's pump";
+    RunLoop::get().lockKit(); // another thread's pump waits meanwhile
+    bool pumped = false;
+    std::thread worker([&] {
+        std::this_thread::sleep_for(3ms);
+        RunLoop::get().pump();
+        pumped = true;
+    });
+    std::this_thread::sleep_for(20ms);
     EXPECT_EQ(target.fired, 1);
+    RunLoop::get().unlockKit();
+    worker.join();
+    EXPECT_TRUE(pumped);
+    EXPECT_EQ(target.fired, 2);
     onAnotherThread([&] { elsewhere->forget(); });
     frame->forget();
-    EXPECT_FALSE(RunLoop::get().isMainThread()) << "free again";
 }
 
-// A host that makes effects on one thread and opens editors on another, then another.
-TEST(KitThread, TheLoopGoesToTheThreadThatOpensWhileItIsFree)
+// Frames of editors opened on several threads at once, each drawn on its own.
+TEST(KitThread, FramesOpenOnSeveralThreadsAtOnce)
 {
     GuiTestSupport::RecordingEditorInterface editor;
-    bool openOnWorker = false;
-    bool secondOnMain = true;
-    bool pumpedOnWorker = false;
-    Counter target;
-    auto* timer = new CVSTGUITimer(&target, 1, true); // made on this thread
+    CFrame* first = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
+    first->setBackgroundColor(kRedCColor);
+    bool secondOpen = false;
+    CColor secondPixel;
     onAnotherThread([&] {
-        CFrame* frame = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
-        openOnWorker = frame->isOpen();
-        onAnotherThread([&] {
-            CFrame* second = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
-            secondOnMain = second->isOpen();
-            second->forget();
-        });
-        std::this_thread::sleep_for(3ms);
-        frame->idle();
-        pumpedOnWorker = target.fired == 1;
-        frame->forget();
+        CFrame* second = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
+        secondOpen = second->isOpen();
+        second->setBackgroundColor(kGreenCColor);
+        second->idle();
+        secondPixel = GuiTestSupport::framePixel(*second, 5, 5);
+        second->forget();
     });
-    EXPECT_TRUE(openOnWorker);
-    EXPECT_FALSE(secondOnMain) << "the worker holds the kit";
-    EXPECT_TRUE(pumpedOnWorker) << "a timer made elsewhere fires on the frame's thread";
-    CFrame* frame = new CFrame(CRect(0, 0, 10, 10), nullptr, &editor);
-    EXPECT_TRUE(frame->isOpen()) << "free again after the worker's frame";
-    frame->forget();
-    timer->forget();
+    EXPECT_TRUE(first->isOpen());
+    EXPECT_TRUE(secondOpen);
+    EXPECT_EQ(secondPixel, kGreenCColor);
+    first->idle();
+    EXPECT_EQ(GuiTestSupport::framePixel(*first, 5, 5), kRedCColor);
+    first->forget();
 }
 
 // Records calls that come after the owner said the callback was gone.
@@ -120,11 +122,70 @@ struct Probe : ITimerCallback, IEventCallback
     std::atomic<int> calls{0};
 };
 
-// Timers and event sources added, removed and freed on workers while the loop's
-// thread pumps without pause.
+// A callback runs on the loop's thread while a worker removes it: the removal
+// returns only after the call has ended, and the callback is not called again.
+// The callback holds until the remover is known to wait, then checks.
 TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
 {
-    ASSERT_TRUE(RunLoop::get().bindThread());
+    struct Holder : ITimerCallback, IEventCallback
+    {
+        void onTimer() override { hold(); }
+        void onEvent() override { hold(); }
+        void hold()
+        {
+            ++calls;
+            if (removed.load())
+                ++late;
+            if (calls > 1)
+                return;
+            entered = true;
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (RunLoop::get().waitingRemovals() == 0 && std::chrono::steady_clock::now() < end)
+                std::this_thread::yield();
+            sawWaiting = RunLoop::get().waitingRemovals() > 0;
+            returnedDuringCall = removed.load();
+        }
+        std::atomic<bool> entered{false};
+        std::atomic<bool> removed{false};
+        std::atomic<int> calls{0};
+        std::atomic<int> late{0};
+        bool sawWaiting = false;
+        bool returnedDuringCall = false;
+    };
+    for (const bool timer : {true, false})
+    {
+        SCOPED_TRACE(timer ? "timer" : "event source");
+        Holder holder;
+        if (timer)
+            RunLoop::get().addTimer(&holder, 1);
+        else
+            RunLoop::get().addEventHandler(&holder, 0);
+        std::thread remover([&] {
+            while (!holder.entered.load())
+                std::this_thread::yield();
+            EXPECT_TRUE(timer ? RunLoop::get().removeTimer(&holder)
+                              : RunLoop::get().removeEventHandler(&holder));
+            holder.removed = true;
+        });
+        // The pump that makes the holding call returns after it; then nothing
+        // competes with the remover for the kit.
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!holder.entered.load() && std::chrono::steady_clock::now() < end)
+            RunLoop::get().pump();
+        remover.join();
+        std::this_thread::sleep_for(3ms);
+        RunLoop::get().pump();
+        EXPECT_TRUE(holder.sawWaiting) << "the removal never waited for the running call";
+        EXPECT_FALSE(holder.returnedDuringCall) << "the removal returned while the call ran";
+        EXPECT_EQ(holder.late, 0);
+        EXPECT_EQ(holder.calls, 1);
+    }
+}
+
+// Timers and event sources added, removed and freed on workers while the loop's
+// thread pumps without pause.
+TEST(KitThread, CallbacksAddedAndRemovedOnWorkersWhileTheLoopPumps)
+{
     std::atomic<bool> stop{false};
     std::atomic<int> lateTimers{0};
     std::deque<Probe> probes; // kept alive to see late calls without undefined behaviour
@@ -186,13 +247,11 @@ TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
     EXPECT_EQ(late, 0);
     EXPECT_EQ(lateTimers.load(), 0);
     EXPECT_GT(calls, 0) << "the callbacks did run while registered";
-    RunLoop::get().unbindThread();
 }
 
 // A callback may remove itself, and others, while it runs; nothing waits for itself.
 TEST(KitThread, ACallbackRemovesItselfAndAnotherWithoutWaiting)
 {
-    ASSERT_TRUE(RunLoop::get().bindThread());
     struct SelfRemover : ITimerCallback
     {
         void onTimer() override
@@ -219,26 +278,28 @@ TEST(KitThread, ACallbackRemovesItselfAndAnotherWithoutWaiting)
     EXPECT_EQ(first->calls, 1);
     EXPECT_EQ(second->calls, 1);
     EXPECT_EQ(other.calls, 0) << "removed by the first before its turn";
-    RunLoop::get().unbindThread();
 }
 
-// Registrations made on other threads reach a host's loop on the loop's thread, at its
-// next call into the kit; a removal elsewhere silences the host's call at once.
+// A host's loop is called only with the kit, on the thread it calls from: registrations
+// made on other threads reach it at its next call; a removal elsewhere silences the
+// host's call at once.
 struct FakeHostLoop : IHostRunLoop
 {
     bool registerEventHandler(IEventCallback* h, int) override
     {
+        EXPECT_TRUE(RunLoop::get().isMainThread()) << "host loops are called with the kit";
         handlers.push_back(h);
         return true;
     }
     bool unregisterEventHandler(IEventCallback* h) override
     {
+        EXPECT_TRUE(RunLoop::get().isMainThread());
         handlers.erase(std::remove(handlers.begin(), handlers.end(), h), handlers.end());
         return true;
     }
     bool registerTimer(ITimerCallback* t, uint64_t) override
     {
-        EXPECT_TRUE(RunLoop::get().isMainThread()) << "host loops are called on their thread";
+        EXPECT_TRUE(RunLoop::get().isMainThread());
         timers.push_back(t);
         return true;
     }
@@ -257,13 +318,10 @@ TEST(KitThread, HostLoopLearnsOfOtherThreadsRegistrationsOnItsThread)
     FakeHostLoop host;
     Probe ticker; // stands for the X connection's timer, always registered
     RunLoop::get().addTimer(&ticker, 10);
-    ASSERT_TRUE(RunLoop::get().setHostRunLoop(&host));
+    RunLoop::get().setHostRunLoop(&host); // this thread is the host's from now on
     ASSERT_EQ(host.timers.size(), 1u);
     Probe fromWorker;
-    onAnotherThread([&] {
-        RunLoop::get().addTimer(&fromWorker, 10);
-        EXPECT_FALSE(RunLoop::get().setHostRunLoop(nullptr)) << "not the loop's thread";
-    });
+    onAnotherThread([&] { RunLoop::get().addTimer(&fromWorker, 10); });
     EXPECT_EQ(host.timers.size(), 1u) << "not yet: the host is not called from the worker";
     host.timers[0]->onTimer();
     EXPECT_EQ(ticker.calls, 1);
@@ -272,14 +330,47 @@ TEST(KitThread, HostLoopLearnsOfOtherThreadsRegistrationsOnItsThread)
     workers->onTimer();
     EXPECT_EQ(fromWorker.calls, 1);
     onAnotherThread([&] { RunLoop::get().removeTimer(&fromWorker); });
-    workers->onTimer(); // the host still holds it until the loop's thread catches up
+    workers->onTimer(); // the host still holds it until its next call
     EXPECT_EQ(fromWorker.calls, 1);
     host.timers[0]->onTimer();
     EXPECT_EQ(host.timers.size(), 1u);
-    EXPECT_TRUE(RunLoop::get().setHostRunLoop(nullptr));
+    onAnotherThread([&] { RunLoop::get().setHostRunLoop(nullptr); }); // any thread
     EXPECT_TRUE(host.timers.empty());
     RunLoop::get().removeTimer(&ticker);
     EXPECT_FALSE(RunLoop::get().isMainThread());
+}
+
+// A kit timer started, stopped and re-timed on two threads while a third asks whether
+// it runs: once both are done with a stop, it is not running and fires no more.
+TEST(KitThread, TimerStartedAndStoppedOnSeveralThreads)
+{
+    Counter target;
+    auto* timer = new CVSTGUITimer(&target, 1);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        bool seen = false;
+        while (!done.load())
+            seen = timer->isRunning() || timer->getFireTime() == 0 || seen;
+    });
+    auto toggler = [&](uint32_t period) {
+        for (int i = 0; i < 2000; ++i)
+        {
+            timer->start();
+            if (i % 64 == 0)
+                timer->setFireTime(period + static_cast<uint32_t>(i % 2));
+            timer->stop();
+        }
+    };
+    std::thread a(toggler, 1), b(toggler, 3);
+    a.join();
+    b.join();
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(timer->isRunning());
+    std::this_thread::sleep_for(5ms);
+    RunLoop::get().pump();
+    EXPECT_EQ(target.fired, 0) << "a timer stopped by both threads stays registered";
+    timer->forget();
 }
 
 // Editors of several instances may be opened and closed on different threads: the
