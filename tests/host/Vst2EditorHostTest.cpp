@@ -62,7 +62,14 @@ struct HostLog
 // Used on one thread at a time, as Xlib wants without XInitThreads.
 struct HostWindow : X11Parent
 {
-    HostWindow() { open(50, 50, 420, 360); }
+    HostWindow() { open(50, 50, 420, 360); noWindow = window + 0x100000; }
+    // One BadWindow error on the host's own display, also after its window is gone.
+    void causeError()
+    {
+        XMapWindow(display, noWindow);
+        XSync(display, False);
+    }
+    Window noWindow = 0;
 };
 
 class Vst2EditorHost : public testing::Test
@@ -310,20 +317,15 @@ TEST_F(Vst2EditorHost, HostErrorHandlerHearsOnlyTheHostsErrors)
     ASSERT_NE(host.display, nullptr);
     ErrorLog::seen.clear();
     XSetErrorHandler(ErrorLog::handler);
-    const Window noWindow = host.window + 0x100000;
-    auto hostError = [&] {
-        XMapWindow(host.display, noWindow);
-        XSync(host.display, False);
-    };
 
     ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
     idleFor(effect, 50ms);
-    hostError();
+    host.causeError();
     host.destroyWindow();
     effect->setParameter(effect, 0, 0.1f);
     idleFor(effect, 50ms);
     dispatch(effect, effEditClose);
-    hostError();
+    host.causeError();
 
     const std::vector<std::pair<Display*, int>> expected(2, {host.display, BadWindow});
     EXPECT_EQ(ErrorLog::seen, expected);
@@ -360,11 +362,6 @@ TEST_F(Vst2EditorHost, ChainingHostHandlerInstalledWhileTheEditorIsOpen)
     ASSERT_NE(effect, nullptr);
     HostWindow host;
     ASSERT_NE(host.display, nullptr);
-    const Window noWindow = host.window + 0x100000;
-    auto hostError = [&] {
-        XMapWindow(host.display, noWindow);
-        XSync(host.display, False);
-    };
 
     ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
     idleFor(effect, 30ms);
@@ -374,14 +371,14 @@ TEST_F(Vst2EditorHost, ChainingHostHandlerInstalledWhileTheEditorIsOpen)
     ASSERT_EQ(dispatch(effect, effEditOpen, 0, 0, host.handle()), 1);
     idleFor(effect, 30ms);
 
-    hostError();
+    host.causeError();
     EXPECT_EQ(ChainingHandler::calls, 1) << "the host hears its error once";
     EXPECT_EQ(ChainingHandler::deepest, 1) << "the handlers called each other";
 
     dispatch(effect, effEditClose);
     EXPECT_EQ(XSetErrorHandler(ChainingHandler::handler), &ChainingHandler::handler)
         << "the host's handler is back";
-    hostError();
+    host.causeError();
     EXPECT_EQ(ChainingHandler::calls, 2) << "and still hears its errors";
     EXPECT_EQ(ChainingHandler::deepest, 1);
     ChainingHandler::previous = nullptr; // the library's handler goes with the library
