@@ -1,80 +1,92 @@
 #include "HostRunLoop.h"
 
-#include <algorithm>
+#include "runloop.h"
+
 #include <atomic>
+#include <cstring>
+#include <mutex>
 
 namespace Steinberg {
 namespace Vst {
 
-namespace {
-
-// Installed loops, oldest first; the kit follows the last one. Changed with the
-// kit held.
-std::vector<HostRunLoop*>& installedLoops()
-{
-    static std::vector<HostRunLoop*> loops;
-    return loops;
-}
-
-} // namespace
-
-// A handler interface with its own reference count, as the host expects of the
-// objects it holds.
-template <class Interface>
-class CountedHandler : public Interface
+// A timer and event handler for the host's loop. Never deleted while the library is
+// loaded: a host thread may call it after it was unregistered, or hold it without a
+// reference. Reused only once the host holds no reference on it.
+class HostRunLoop::Handler : public Linux::ITimerHandler, public Linux::IEventHandler
 {
 public:
-    virtual ~CountedHandler() = default;
+    static Handler* acquire()
+    {
+        std::lock_guard<std::mutex> lock(poolMutex());
+        std::vector<Handler*>& pool = handlers();
+        for (Handler* h : pool)
+            if (!h->inUse && h->refs.load() == 1)
+            {
+                h->inUse = true;
+                return h;
+            }
+        // Reachable from the pool until the process ends, on purpose.
+        Handler* h = new Handler;
+        h->inUse = true;
+        pool.push_back(h);
+        return h;
+    }
+
+    static void giveBack(Handler* h)
+    {
+        std::lock_guard<std::mutex> lock(poolMutex());
+        h->inUse = false;
+    }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
-        QUERY_INTERFACE(iid, obj, FUnknown::iid, Interface)
-        QUERY_INTERFACE(iid, obj, Interface::iid, Interface)
+        if (std::memcmp(iid, FUnknown::iid, sizeof(TUID)) == 0 ||
+            std::memcmp(iid, Linux::ITimerHandler::iid, sizeof(TUID)) == 0)
+        {
+            addRef();
+            *obj = static_cast<Linux::ITimerHandler*>(this);
+            return kResultOk;
+        }
+        if (std::memcmp(iid, Linux::IEventHandler::iid, sizeof(TUID)) == 0)
+        {
+            addRef();
+            *obj = static_cast<Linux::IEventHandler*>(this);
+            return kResultOk;
+        }
         *obj = nullptr;
         return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return ++refs; }
-    uint32 PLUGIN_API release() override
-    {
-        const uint32 left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
+    uint32 PLUGIN_API release() override { return --refs; }
+
+    void PLUGIN_API onTimer() override { turn(); }
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override { turn(); }
+
+    // Set before the host is given the handler, cleared before it is taken back.
+    std::atomic<bool> live{false};
 
 private:
-    std::atomic<uint32> refs{1};
-};
+    Handler() = default;
 
-// The host may keep its own references to a handler after we unregister it and
-// even call it once more: `callback` is cleared on unregistering, so such a late
-// call reaches nobody.
-class HostRunLoop::TimerHandler : public CountedHandler<Linux::ITimerHandler>
-{
-public:
-    explicit TimerHandler(VSTGUI::ITimerCallback* callback) : callback(callback) {}
-
-    void PLUGIN_API onTimer() override
+    void turn()
     {
-        if (VSTGUI::ITimerCallback* c = callback.load())
-            c->onTimer();
+        if (live.load())
+            VSTGUI::RunLoop::get().turn();
     }
 
-    std::atomic<VSTGUI::ITimerCallback*> callback;
-};
-
-class HostRunLoop::EventHandler : public CountedHandler<Linux::IEventHandler>
-{
-public:
-    explicit EventHandler(VSTGUI::IEventCallback* callback) : callback(callback) {}
-
-    void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override
+    static std::mutex& poolMutex()
     {
-        if (VSTGUI::IEventCallback* c = callback.load())
-            c->onEvent();
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Handler*>& handlers()
+    {
+        static auto* pool = new std::vector<Handler*>;
+        return *pool;
     }
 
-    std::atomic<VSTGUI::IEventCallback*> callback;
+    std::atomic<uint32> refs{1}; // ours
+    bool inUse = false;          // under the pool's mutex
 };
 
 HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
@@ -83,118 +95,67 @@ HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
 
 HostRunLoop::~HostRunLoop()
 {
-    uninstall(this);
-    for (auto& t : timers)
-    {
-        t->callback = nullptr;
-        loop->unregisterTimer(t);
-    }
-    for (auto& e : events)
-    {
-        e->callback = nullptr;
-        loop->unregisterEventHandler(e);
-    }
+    stop();
 }
 
-bool HostRunLoop::registerTimer(VSTGUI::ITimerCallback* handler, uint64_t intervalMs)
+bool HostRunLoop::start()
 {
-    if (!handler || !loop)
+    if (started || !loop)
         return false;
-    unregisterTimer(handler);
-    IPtr<TimerHandler> timer = owned(new TimerHandler(handler));
-    // Listed first: the host may call the handler before registerTimer returns, and
-    // a removal from inside that call must find it.
-    timers.push_back(timer);
-    const bool registered = loop->registerTimer(timer, intervalMs) == kResultOk;
-    auto it = std::find(timers.begin(), timers.end(), timer);
-    if (it == timers.end())
+    started = true;
+    // Before the host hears of us: a host may call a handler from inside its
+    // registration.
+    VSTGUI::RunLoop::get().hostLoopStarted();
+    tick = Handler::acquire();
+    tick->live.store(true);
+    if (loop->registerTimer(tick, kTickMs) != kResultOk)
     {
-        // Removed meanwhile, perhaps before the host had listed it.
-        if (registered)
-            loop->unregisterTimer(timer);
+        tick->live.store(false);
+        Handler::giveBack(tick);
+        tick = nullptr;
+    }
+    for (int fd : VSTGUI::RunLoop::get().eventDescriptors())
+    {
+        Handler* watcher = Handler::acquire();
+        watcher->live.store(true);
+        if (loop->registerEventHandler(watcher, fd) == kResultOk)
+        {
+            watchers.push_back(watcher);
+        }
+        else
+        {
+            watcher->live.store(false);
+            Handler::giveBack(watcher);
+        }
+    }
+    if (!tick && watchers.empty())
+    {
+        stop();
         return false;
     }
-    if (!registered)
-    {
-        timer->callback = nullptr;
-        timers.erase(it);
-    }
-    return registered;
-}
-
-bool HostRunLoop::unregisterTimer(VSTGUI::ITimerCallback* handler)
-{
-    auto it = std::find_if(timers.begin(), timers.end(),
-                           [handler](const IPtr<TimerHandler>& t) { return t->callback == handler; });
-    if (it == timers.end())
-        return false;
-    IPtr<TimerHandler> timer = *it;
-    timers.erase(it);
-    timer->callback = nullptr;
-    loop->unregisterTimer(timer);
     return true;
 }
 
-bool HostRunLoop::registerEventHandler(VSTGUI::IEventCallback* handler, int fd)
+void HostRunLoop::stop()
 {
-    if (!handler || !loop)
-        return false;
-    unregisterEventHandler(handler);
-    IPtr<EventHandler> event = owned(new EventHandler(handler));
-    events.push_back(event); // as for timers
-    const bool registered = loop->registerEventHandler(event, fd) == kResultOk;
-    auto it = std::find(events.begin(), events.end(), event);
-    if (it == events.end())
-    {
-        if (registered)
-            loop->unregisterEventHandler(event);
-        return false;
-    }
-    if (!registered)
-    {
-        event->callback = nullptr;
-        events.erase(it);
-    }
-    return registered;
-}
-
-bool HostRunLoop::unregisterEventHandler(VSTGUI::IEventCallback* handler)
-{
-    auto it = std::find_if(events.begin(), events.end(),
-                           [handler](const IPtr<EventHandler>& e) { return e->callback == handler; });
-    if (it == events.end())
-        return false;
-    IPtr<EventHandler> event = *it;
-    events.erase(it);
-    event->callback = nullptr;
-    loop->unregisterEventHandler(event);
-    return true;
-}
-
-bool HostRunLoop::install(HostRunLoop* loop)
-{
-    if (!loop)
-        return false;
-    VSTGUI::KitLock hold;
-    auto& loops = installedLoops();
-    loops.erase(std::remove(loops.begin(), loops.end(), loop), loops.end());
-    loops.push_back(loop);
-    VSTGUI::RunLoop::get().setHostRunLoop(loop);
-    return true;
-}
-
-void HostRunLoop::uninstall(HostRunLoop* loop)
-{
-    // Any thread: a host may release a view on another thread than the one that
-    // attached it. The kit waits for a running turn to end first.
-    VSTGUI::KitLock hold;
-    auto& loops = installedLoops();
-    auto it = std::find(loops.begin(), loops.end(), loop);
-    if (it == loops.end())
+    if (!started)
         return;
-    loops.erase(it);
-    if (VSTGUI::RunLoop::get().getHostRunLoop() == loop)
-        VSTGUI::RunLoop::get().setHostRunLoop(loops.empty() ? nullptr : loops.back());
+    started = false;
+    if (tick)
+    {
+        tick->live.store(false);
+        loop->unregisterTimer(tick);
+        Handler::giveBack(tick);
+        tick = nullptr;
+    }
+    for (Handler* watcher : watchers)
+    {
+        watcher->live.store(false);
+        loop->unregisterEventHandler(watcher);
+        Handler::giveBack(watcher);
+    }
+    watchers.clear();
+    VSTGUI::RunLoop::get().hostLoopStopped();
 }
 
 } // namespace Vst

@@ -1,10 +1,15 @@
 // The GUI kit's run loop on top of a VST 3 host's Linux run loop: while an editor
-// view is attached, the kit's timers and the X connection's file descriptor are
-// registered with the host's IRunLoop, which calls them on a thread of its choice,
-// one thread at a time. The kit calls the bridge with the kit held (see RunLoop).
+// view is attached, one tick timer and a handler for each of the kit's event
+// descriptors (the X connection) are registered with the host's IRunLoop, and each
+// of the host's calls turns the kit (RunLoop::turn) on whatever thread the host
+// calls from; the kit's own timers are due or not by its own clock.
+//
+// A host may hold its handler list's lock while it calls a handler, and that call
+// waits for the kit: so start and stop are called without the kit, and the handlers
+// the host was given never reach anything that can go away. They come from a pool
+// that only grows while the library is loaded, and a call that comes after stop, or
+// while stop runs on another thread, finds its handler idle and returns.
 #pragma once
-
-#include "runloop.h"
 
 #include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -14,38 +19,36 @@
 namespace Steinberg {
 namespace Vst {
 
-class HostRunLoop : public VSTGUI::IHostRunLoop
+class HostRunLoop
 {
 public:
+    // How often the host's loop turns the kit.
+    static constexpr Linux::TimerInterval kTickMs = 5;
+
     // Keeps a reference to the host's loop until destroyed.
     explicit HostRunLoop(Linux::IRunLoop* loop);
-    // Unregisters whatever is still registered with the host.
-    ~HostRunLoop() override;
+    // Stops.
+    ~HostRunLoop();
 
     HostRunLoop(const HostRunLoop&) = delete;
     HostRunLoop& operator=(const HostRunLoop&) = delete;
 
-    bool registerEventHandler(VSTGUI::IEventCallback* handler, int fd) override;
-    bool unregisterEventHandler(VSTGUI::IEventCallback* handler) override;
-    bool registerTimer(VSTGUI::ITimerCallback* handler, uint64_t intervalMs) override;
-    bool unregisterTimer(VSTGUI::ITimerCallback* handler) override;
-
-    // The kit's loop follows the newest installed host loop; when that one is
-    // uninstalled it goes back to the one installed before it (another open view of
-    // this library), or to its own loop when none is left.
-    // Any thread but the audio thread; false for no loop.
-    static bool install(HostRunLoop* loop);
-    static void uninstall(HostRunLoop* loop);
+    // Registers the tick and the descriptors with the host's loop, which drives the
+    // kit from now on (the kit's own loop stands still). False, with nothing
+    // registered, when the host takes neither. Never with the kit held.
+    bool start();
+    // Unregisters what start registered. Never with the kit held.
+    void stop();
 
     Linux::IRunLoop* getHostLoop() const { return loop; }
 
 private:
-    class TimerHandler;
-    class EventHandler;
+    class Handler;
 
     IPtr<Linux::IRunLoop> loop;
-    std::vector<IPtr<TimerHandler>> timers;
-    std::vector<IPtr<EventHandler>> events;
+    Handler* tick = nullptr;
+    std::vector<Handler*> watchers;
+    bool started = false;
 };
 
 } // namespace Vst

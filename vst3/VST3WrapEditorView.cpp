@@ -92,50 +92,69 @@ tresult PLUGIN_API VST3WrapEditorView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/)
 {
-    // Nothing the host's loop calls runs before the editor is complete.
-    VSTGUI::KitLock hold;
-    // The effect has one editor: a second view would take it from the first.
+    // The kit is held only to work on the editor and our records: the host is asked
+    // for its loop, and told of our handlers, without it (see RunLoop).
     VST3Wrap* wrap = adapter();
-    if (wrap && wrap->attachedView && wrap->attachedView != this)
-        return kResultFalse;
-    // The kit's timers and the X connection that the editor's frame opens run on
-    // the host's loop from now on.
-    hostRunLoop.reset();
-    if (plugFrame)
     {
-        Linux::IRunLoop* loop = nullptr;
-        if (plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) ==
-                kResultOk &&
-            loop)
+        VSTGUI::KitLock hold;
+        // The effect has one editor: a second view would take it from the first.
+        if (wrap && wrap->attachedView && wrap->attachedView != this)
+            return kResultFalse;
+        if (wrap)
+            wrap->attachedView = this;
+    }
+    hostRunLoop.reset();
+    Linux::IRunLoop* loop = nullptr;
+    if (plugFrame &&
+        plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) !=
+            kResultOk)
+        loop = nullptr;
+    bool opened = false;
+    {
+        VSTGUI::KitLock hold;
+        // No window: refused, the parent untouched.
+        opened = editor->open(parent);
+        if (opened)
         {
-            hostRunLoop = std::make_unique<HostRunLoop>(loop);
-            loop->release(); // the bridge holds its own reference
-            if (!HostRunLoop::install(hostRunLoop.get()))
-                hostRunLoop.reset();
+            timer->start();
+            systemWindow = parent;
+            attachedToParent();
+        }
+        else if (wrap && wrap->attachedView == this)
+        {
+            wrap->attachedView = nullptr;
         }
     }
-    // No window: refused, the parent untouched.
-    if (!editor->open(parent))
+    if (loop)
     {
-        if (wrap && wrap->attachedView == this)
-            wrap->attachedView = nullptr;
-        hostRunLoop.reset();
-        return kResultFalse;
+        // The kit's timers and the X connection that the editor's frame opened run on
+        // the host's loop from now on.
+        if (opened)
+        {
+            hostRunLoop = std::make_unique<HostRunLoop>(loop);
+            if (!hostRunLoop->start())
+                hostRunLoop.reset();
+        }
+        loop->release(); // the bridge holds its own reference
     }
-    timer->start();
-    systemWindow = parent;
-    if (wrap)
-        wrap->attachedView = this;
-    attachedToParent();
-    return kResultOk;
+    return opened ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API VST3WrapEditorView::removed()
 {
-    VSTGUI::KitLock hold;
     // A view that was refused holds nothing: the editor stays with the view showing it.
     VST3Wrap* wrap = adapter();
-    if (wrap && wrap->attachedView && wrap->attachedView != this)
+    auto refused = [&] { return wrap && wrap->attachedView && wrap->attachedView != this; };
+    {
+        VSTGUI::KitLock hold;
+        if (refused())
+            return kResultFalse;
+    }
+    // Nothing of ours stays with the host's loop, and the host is told without the kit;
+    // the X connection is closed only after the host stopped watching it.
+    hostRunLoop.reset();
+    VSTGUI::KitLock hold;
+    if (refused())
         return kResultFalse;
     if (wrap)
         wrap->attachedView = nullptr;
@@ -144,9 +163,6 @@ tresult PLUGIN_API VST3WrapEditorView::removed()
     editor->close();
     systemWindow = nullptr;
     removedFromParent();
-    // Back to the kit's own loop (or another open view's): nothing of ours stays
-    // registered with this host loop.
-    hostRunLoop.reset();
     return kResultOk;
 }
 

@@ -7,7 +7,8 @@
 // operation and the release that destroys it come on a thread of the host's
 // choice, one at a time, which need not be the thread that created the effect;
 // the idle timer and the X connection's events come on whichever thread turns the
-// host's run loop. Each of them holds the GUI kit (see RunLoop) while it runs.
+// host's run loop. Each of them holds the GUI kit (see RunLoop) while it works on
+// the editor, and never while it calls the host (its plug frame or its run loop).
 // queryInterface and the other reference counting may come from any thread.
 #pragma once
 

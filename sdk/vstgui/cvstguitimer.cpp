@@ -18,7 +18,7 @@ CVSTGUITimer::~CVSTGUITimer()
 
 bool CVSTGUITimer::start()
 {
-    KitLock hold;
+    std::lock_guard<std::mutex> lock(guard);
     if (running.load())
         return false;
     running.store(RunLoop::get().addTimer(this, fireTime.load()));
@@ -27,17 +27,20 @@ bool CVSTGUITimer::start()
 
 bool CVSTGUITimer::stop()
 {
-    KitLock hold;
-    if (!running.load())
-        return false;
-    RunLoop::get().removeTimer(this);
-    running.store(false);
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (!running.load())
+            return false;
+        RunLoop::get().unlistTimer(this);
+        running.store(false);
+    }
+    RunLoop::get().awaitCalls(static_cast<ITimerCallback*>(this));
     return true;
 }
 
 bool CVSTGUITimer::setFireTime(uint32_t newFireTime)
 {
-    KitLock hold;
+    std::lock_guard<std::mutex> lock(guard);
     if (fireTime.load() == newFireTime)
         return false;
     fireTime.store(newFireTime);

@@ -1,13 +1,15 @@
 // A periodic timer on the kit's run loop that notifies a target object. It fires on
 // the loop's thread; it may be made, started, stopped and released on any other
 // (not the audio thread): once stop or the last forget returns, it fires no more.
-// Start, stop and a new period take the kit (see RunLoop).
+// None of them takes the kit (see RunLoop): an effect may make and release its
+// editor's timer while another thread turns the kit.
 #pragma once
 
 #include "runloop.h"
 #include "vstguibase.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace VSTGUI {
 
@@ -33,7 +35,10 @@ private:
     void onTimer() override;
 
     CBaseObject* timerObject;
-    // Changed with the kit held (start, stop, setFireTime); read at any time.
+    // Start, stop and setFireTime one at a time; never held while a stop waits for a
+    // firing on another thread, which may itself start or stop this timer.
+    std::mutex guard;
+    // Changed under `guard`; read at any time.
     std::atomic<uint32_t> fireTime;
     std::atomic<bool> running{false};
 };

@@ -5,28 +5,18 @@
 
 namespace VSTGUI {
 
-// One registration. A host loop is handed the entry, never the callback itself, so
-// every call passes through call(), which knows whether the callback is still
-// registered. An entry outlives its removal until no call runs on it, no pump holds
-// it and no host loop may still call it.
-struct RunLoop::Entry final : ITimerCallback, IEventCallback
+// One registration. An entry outlives its removal until no call runs on it and no
+// turn or waiting call holds it.
+struct RunLoop::Entry
 {
-    Entry(RunLoop& loop, ITimerCallback* timer, uint32_t period)
-        : loop(loop), timer(timer), period(period)
-    {
-    }
-    Entry(RunLoop& loop, IEventCallback* source, int fd) : loop(loop), source(source), fd(fd) {}
-
-    // Called by a host's loop.
-    void onTimer() override { loop.call(this, true); }
-    void onEvent() override { loop.call(this, true); }
+    Entry(ITimerCallback* timer, uint32_t period) : timer(timer), period(period) {}
+    Entry(IEventCallback* source, int fd) : source(source), fd(fd) {}
 
     const void* callback() const
     {
         return timer ? static_cast<const void*>(timer) : static_cast<const void*>(source);
     }
 
-    RunLoop& loop;
     ITimerCallback* const timer = nullptr;
     IEventCallback* const source = nullptr;
     const uint32_t period = 0;
@@ -34,9 +24,8 @@ struct RunLoop::Entry final : ITimerCallback, IEventCallback
     // Guarded by the loop's mutex:
     uint64_t due = 0;
     bool registered = false;
-    bool atHost = false; // registered with the host loop (changed with the kit held)
-    int calls = 0;       // calls of the callback running now
-    int pins = 0;        // pumps, host syncs and waiting calls that hold the entry
+    int calls = 0; // calls of the callback running now
+    int pins = 0;  // turns and waiting calls that hold the entry
 };
 
 RunLoop& RunLoop::get()
@@ -93,50 +82,6 @@ void RunLoop::unlockKit()
     kit.unlock();
 }
 
-void RunLoop::setHostRunLoop(IHostRunLoop* host)
-{
-    KitLock hold;
-    std::vector<Entry*> held;
-    IHostRunLoop* old = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        old = hostLoop.load();
-        hostThread.store(std::this_thread::get_id());
-        if (host == old)
-            return;
-        for (auto* list : {&entries, &retired})
-            for (Entry* e : *list)
-                if (e->atHost)
-                {
-                    ++e->pins;
-                    held.push_back(e);
-                }
-        hostLoop.store(host);
-    }
-    for (Entry* e : held)
-    {
-        if (e->timer)
-            old->unregisterTimer(e);
-        else
-            old->unregisterEventHandler(e);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (Entry* e : held)
-        {
-            e->atHost = false;
-            --e->pins;
-        }
-        const uint64_t t = now();
-        for (Entry* e : entries)
-            if (e->timer)
-                e->due = t + e->period;
-        collect();
-    }
-    if (host)
-        syncHost();
-}
-
 //------------------------------------------------------------------------------------------------
 // Registration, on any thread but the audio thread
 
@@ -144,82 +89,94 @@ bool RunLoop::addTimer(ITimerCallback* timer, uint32_t periodMs)
 {
     if (!timer)
         return false;
-    KitLock hold;
-    removeTimer(timer);
-    return add(new Entry(*this, timer, std::max<uint32_t>(periodMs, 1)));
+    return add(new Entry(timer, std::max<uint32_t>(periodMs, 1)));
 }
 
 bool RunLoop::removeTimer(ITimerCallback* timer)
 {
-    return remove(true, timer);
+    const bool found = unlist(true, timer);
+    awaitCallsOf(timer);
+    return found;
+}
+
+bool RunLoop::unlistTimer(ITimerCallback* timer)
+{
+    return unlist(true, timer);
 }
 
 bool RunLoop::addEventHandler(IEventCallback* handler, int fd)
 {
     if (!handler)
         return false;
-    KitLock hold;
-    removeEventHandler(handler);
-    return add(new Entry(*this, handler, fd));
+    return add(new Entry(handler, fd));
 }
 
 bool RunLoop::removeEventHandler(IEventCallback* handler)
 {
-    return remove(false, handler);
+    const bool found = unlist(false, handler);
+    awaitCallsOf(handler);
+    return found;
 }
 
 bool RunLoop::add(Entry* entry)
 {
-    bool sync = false;
+    std::lock_guard<std::mutex> lock(mutex);
+    // A callback added again takes its new period; a call of the old registration that
+    // runs meanwhile ends as it would.
+    auto it = std::find_if(entries.begin(), entries.end(), [entry](const Entry* e) {
+        return (e->timer != nullptr) == (entry->timer != nullptr) &&
+               e->callback() == entry->callback();
+    });
+    if (it != entries.end())
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        entry->due = now() + entry->period;
-        entry->registered = true;
-        entries.push_back(entry);
-        sync = hostLoop.load() && hostThread.load() == std::this_thread::get_id();
+        (*it)->registered = false;
+        retired.push_back(*it);
+        entries.erase(it);
+        collect();
     }
-    // Another thread's registration reaches the host at the host's next call.
-    if (sync)
-        syncHost();
+    entry->due = now() + entry->period;
+    entry->registered = true;
+    entries.push_back(entry);
     return true;
 }
 
-bool RunLoop::remove(bool timer, const void* callback)
+bool RunLoop::unlist(bool timer, const void* callback)
 {
     if (!callback)
         return false;
-    // Every call of a callback runs with the kit: once this thread has it, no call
-    // runs elsewhere. From inside a call, this thread holds it already.
-    const bool nested = isMainThread();
-    if (!nested)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++waiting;
-    }
-    KitLock hold;
-    bool sync = false;
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!nested)
-            --waiting;
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry* e) {
-            return (e->timer != nullptr) == timer && e->callback() == callback;
-        });
-        if (it != entries.end())
-        {
-            Entry* e = *it;
-            entries.erase(it);
-            e->registered = false;
-            retired.push_back(e);
-            found = true;
-            sync = hostLoop.load() && hostThread.load() == std::this_thread::get_id();
-            collect();
-        }
-    }
-    if (sync)
-        syncHost();
-    return found;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry* e) {
+        return (e->timer != nullptr) == timer && e->callback() == callback;
+    });
+    if (it == entries.end())
+        return false;
+    Entry* e = *it;
+    entries.erase(it);
+    e->registered = false;
+    retired.push_back(e);
+    collect();
+    return true;
+}
+
+void RunLoop::awaitCallsOf(const void* callback)
+{
+    // Every call of a callback runs with the kit: while this thread holds it, no call
+    // runs elsewhere, and one running here is the caller itself.
+    if (!callback || isMainThread())
+        return;
+    auto running = [&] {
+        for (auto* list : {&entries, &retired})
+            for (const Entry* e : *list)
+                if (e->calls > 0 && e->callback() == callback)
+                    return true;
+        return false;
+    };
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!running())
+        return;
+    ++waiting;
+    callsEnded.wait(lock, [&] { return !running(); });
+    --waiting;
 }
 
 int RunLoop::waitingRemovals() const
@@ -229,20 +186,43 @@ int RunLoop::waitingRemovals() const
 }
 
 //------------------------------------------------------------------------------------------------
-// Calls, on whichever thread the host's loop or pump calls from
+// Host loops
 
-void RunLoop::call(Entry* e, bool fromHost)
+void RunLoop::hostLoopStarted()
+{
+    ++hostLoops;
+}
+
+void RunLoop::hostLoopStopped()
+{
+    if (hostLoops.load() > 0)
+        --hostLoops;
+}
+
+std::vector<int> RunLoop::eventDescriptors() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<int> fds;
+    for (const Entry* e : entries)
+        if (e->source && std::find(fds.begin(), fds.end(), e->fd) == fds.end())
+            fds.push_back(e->fd);
+    return fds;
+}
+
+//------------------------------------------------------------------------------------------------
+// Calls, on whichever thread turns the loop
+
+void RunLoop::call(Entry* e)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!e->registered)
             return;
-        // Held while this thread waits for the kit: the holder may remove and would
-        // otherwise free it. Not yet a running call, which the holder never waits for.
+        // Held while this thread waits for the kit: another thread may remove and would
+        // otherwise free it. Not yet a running call, which nobody waits for.
         ++e->pins;
     }
     KitLock hold;
-    bool sync = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         --e->pins;
@@ -252,76 +232,17 @@ void RunLoop::call(Entry* e, bool fromHost)
             return;
         }
         ++e->calls;
-        if (fromHost)
-            hostThread.store(std::this_thread::get_id());
-        sync = fromHost && hostLoop.load();
     }
-    // Registrations made on other threads meanwhile reach the host on its own thread.
-    if (sync)
-        syncHost();
-    bool stillRegistered = false;
+    if (e->timer)
+        e->timer->onTimer();
+    else
+        e->source->onEvent();
     {
         std::lock_guard<std::mutex> lock(mutex);
-        stillRegistered = e->registered;
+        --e->calls;
+        collect();
     }
-    if (stillRegistered)
-    {
-        if (e->timer)
-            e->timer->onTimer();
-        else
-            e->source->onEvent();
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    --e->calls;
-    collect();
-}
-
-void RunLoop::syncHost()
-{
-    std::vector<Entry*> toDrop;
-    std::vector<Entry*> toAdd;
-    IHostRunLoop* host = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        host = hostLoop.load();
-        if (!host || !isMainThread())
-            return;
-        for (Entry* e : retired)
-            if (e->atHost)
-            {
-                ++e->pins;
-                toDrop.push_back(e);
-            }
-        for (Entry* e : entries)
-            if (!e->atHost)
-            {
-                ++e->pins;
-                e->atHost = true; // a nested sync meanwhile leaves it to us
-                toAdd.push_back(e);
-            }
-        for (Entry* e : toDrop)
-            e->atHost = false;
-    }
-    for (Entry* e : toDrop)
-    {
-        if (e->timer)
-            host->unregisterTimer(e);
-        else
-            host->unregisterEventHandler(e);
-    }
-    for (Entry* e : toAdd)
-    {
-        if (e->timer)
-            host->registerTimer(e, e->period);
-        else
-            host->registerEventHandler(e, e->fd);
-    }
-    std::lock_guard<std::mutex> lock(mutex);
-    for (Entry* e : toDrop)
-        --e->pins;
-    for (Entry* e : toAdd)
-        --e->pins;
-    collect();
+    callsEnded.notify_all();
 }
 
 void RunLoop::collect()
@@ -329,7 +250,7 @@ void RunLoop::collect()
     auto kept = retired.begin();
     for (Entry* e : retired)
     {
-        if (e->calls == 0 && e->pins == 0 && !e->atHost)
+        if (e->calls == 0 && e->pins == 0)
             delete e;
         else
             *kept++ = e;
@@ -337,13 +258,25 @@ void RunLoop::collect()
     retired.erase(kept, retired.end());
 }
 
+void RunLoop::turn()
+{
+    runTurn();
+}
+
 void RunLoop::pump()
+{
+    if (hostDrives())
+        return;
+    runTurn();
+}
+
+void RunLoop::runTurn()
 {
     KitLock hold;
     std::vector<Entry*> held;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (hostLoop.load() || pumping)
+        if (pumping)
             return;
         pumping = true;
         for (Entry* e : entries)
@@ -355,7 +288,7 @@ void RunLoop::pump()
     }
     // Callbacks may add or remove sources and timers: call() skips what is gone.
     for (Entry* e : held)
-        call(e, false);
+        call(e);
     const size_t sources = held.size();
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -372,7 +305,7 @@ void RunLoop::pump()
         }
     }
     for (size_t i = sources; i < held.size(); ++i)
-        call(held[i], false);
+        call(held[i]);
     std::lock_guard<std::mutex> lock(mutex);
     for (Entry* e : held)
         --e->pins;

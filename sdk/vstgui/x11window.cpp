@@ -158,8 +158,8 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
         Connection* connection = new Connection(display);
         instance = connection;
         connection->users = 1;
-        // Registered only now, complete and in use: a host loop may call the handlers
-        // before the registration returns.
+        // Registered only now, complete and in use: a turn of the loop may call them
+        // as soon as they are registered.
         RunLoop::get().addEventHandler(connection, ConnectionNumber(display));
         RunLoop::get().addTimer(connection, 10);
         return connection;

@@ -63,7 +63,7 @@ protected:
     }
 
     // One window in the parent; the X connection is read on
-    // the host's loop, which also runs the view's idle timer.
+    // the host's loop, whose one timer also runs the view's idle timer.
     void attachToParent()
     {
         ASSERT_EQ(view->attached(x11.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
@@ -75,7 +75,7 @@ protected:
         EXPECT_EQ(attributes.width, 800);
         EXPECT_EQ(attributes.height, 600);
         EXPECT_EQ(plugFrame.events.size(), 1u) << "the X connection is read on the host's loop";
-        EXPECT_GE(plugFrame.timersWithInterval(10), 1u) << "the view's idle timer";
+        EXPECT_EQ(plugFrame.timers.size(), 1u) << "the host's loop turns the editor";
     }
 
     // The editor's controls, later ones above earlier ones: the web-page button

@@ -18,14 +18,32 @@ using namespace TestHost;
 
 namespace {
 
+// The kit's clock in these tests: a host's turn fires the kit's timers that are due.
+uint64_t gNow = 1000;
+uint64_t testClock()
+{
+    return gNow;
+}
+
+// Calls what the host's loop holds, as it does once every kit timer is due.
+void turnLater(FakePlugFrame& plugFrame)
+{
+    gNow += 1000;
+    plugFrame.fireTimers();
+}
+
 class View : public testing::Test
 {
 protected:
-    void SetUp() override { wrap = makeWrapWithEditor(&editor, &effect); }
+    void SetUp() override
+    {
+        VSTGUI::RunLoop::get().setClock(testClock);
+        wrap = makeWrapWithEditor(&editor, &effect);
+    }
     void TearDown() override
     {
-        EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr)
-            << "a host loop stayed installed";
+        EXPECT_FALSE(VSTGUI::RunLoop::get().hostDrives()) << "a host loop stayed installed";
+        VSTGUI::RunLoop::get().setClock(nullptr);
     }
 
     // A new view; its IPlugView face and the view object.
@@ -141,7 +159,7 @@ TEST_F(View, ViewKeepsTheAdapterAlive)
     FakePlugFrame plugFrame;
     view->setFrame(&plugFrame);
     EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
-    plugFrame.fireTimers();
+    turnLater(plugFrame);
     EXPECT_GT(editor->idles, 0);
     EXPECT_EQ(view->removed(), kResultOk);
     view.reset(); // destroys the view, then the adapter with its effect and editor
@@ -228,20 +246,21 @@ TEST_F(View, AttachRemoveAndAttachAgain)
         SCOPED_TRACE(round);
         EXPECT_EQ(view->attached(parent, "X11EmbedWindowID"), kResultOk);
         EXPECT_TRUE(object->getTimer()->isRunning());
-        EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop() != nullptr, true);
-        EXPECT_EQ(plugFrame.timersWithInterval(10), 1u) << "the view's idle timer is the host's";
+        EXPECT_TRUE(VSTGUI::RunLoop::get().hostDrives());
+        EXPECT_EQ(plugFrame.timersWithInterval(HostRunLoop::kTickMs), 1u)
+            << "the host's loop turns the kit";
         const int before = editor->idles;
-        plugFrame.fireTimers();
-        plugFrame.fireTimers();
+        turnLater(plugFrame);
+        turnLater(plugFrame);
         EXPECT_EQ(editor->idles, before + 2);
 
         EXPECT_EQ(view->removed(), kResultOk);
         EXPECT_FALSE(object->getTimer()->isRunning());
         EXPECT_TRUE(plugFrame.timers.empty()) << "nothing stays with the host's loop";
         EXPECT_TRUE(plugFrame.events.empty());
-        EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr);
+        EXPECT_FALSE(VSTGUI::RunLoop::get().hostDrives());
         EXPECT_EQ(editor->getFrame(), nullptr);
-        plugFrame.fireTimers();
+        turnLater(plugFrame);
         EXPECT_EQ(editor->idles, before + 2);
     }
     EXPECT_EQ(editor->log, (std::vector<std::string>{"open", "close", "open", "close"}));
@@ -257,7 +276,7 @@ TEST_F(View, WithoutAHostLoopTheTimerStaysWithTheKit)
     plugFrame.offerRunLoop = false;
     view->setFrame(&plugFrame);
     EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
-    EXPECT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr);
+    EXPECT_FALSE(VSTGUI::RunLoop::get().hostDrives());
     EXPECT_TRUE(object->getTimer()->isRunning());
     EXPECT_EQ(plugFrame.timerRegistrations, 0);
     EXPECT_EQ(view->removed(), kResultOk);
@@ -459,17 +478,21 @@ TEST_F(View, TwoOpenViewsShareTheKitsLoop)
     a->setFrame(&frameA);
     b->setFrame(&frameB);
 
+    // Each host's loop turns the kit while its view is attached; either one idles both.
     a->attached(nullptr, "X11EmbedWindowID");
-    EXPECT_EQ(frameA.timersWithInterval(10), 1u);
     b->attached(nullptr, "X11EmbedWindowID");
-    EXPECT_TRUE(frameA.timers.empty()) << "the kit follows the newest host loop";
-    EXPECT_EQ(frameB.timersWithInterval(10), 2u);
+    EXPECT_EQ(frameA.timersWithInterval(HostRunLoop::kTickMs), 1u);
+    EXPECT_EQ(frameB.timersWithInterval(HostRunLoop::kTickMs), 1u);
+    turnLater(frameA);
+    EXPECT_EQ(editor->idles, 1);
+    EXPECT_EQ(otherEditor->idles, 1);
 
     b->removed();
-    EXPECT_EQ(frameA.timersWithInterval(10), 1u) << "back to the loop of the view still open";
     EXPECT_TRUE(frameB.timers.empty());
-    frameA.fireTimers();
-    EXPECT_EQ(editor->idles, 1);
+    EXPECT_TRUE(VSTGUI::RunLoop::get().hostDrives()) << "the view still open keeps its loop";
+    turnLater(frameA);
+    EXPECT_EQ(editor->idles, 2);
+    EXPECT_EQ(otherEditor->idles, 1);
     a->removed();
     EXPECT_TRUE(frameA.timers.empty());
 
@@ -478,7 +501,7 @@ TEST_F(View, TwoOpenViewsShareTheKitsLoop)
     b->attached(nullptr, "X11EmbedWindowID");
     a->removed();
     EXPECT_TRUE(frameA.timers.empty());
-    EXPECT_EQ(frameB.timersWithInterval(10), 1u);
+    EXPECT_EQ(frameB.timersWithInterval(HostRunLoop::kTickMs), 1u);
     b->removed();
     EXPECT_TRUE(frameB.timers.empty());
 }
@@ -503,9 +526,9 @@ TEST_F(View, OneViewOfTheAdapterAttachedAtATime)
     EXPECT_EQ(editor->log, Log{"open"});
     EXPECT_NE(editor->getFrame(), nullptr) << "the first view still shows the editor";
     EXPECT_TRUE(a->getTimer()->isRunning());
-    EXPECT_EQ(frameA.timersWithInterval(10), 1u);
+    EXPECT_EQ(frameA.timersWithInterval(HostRunLoop::kTickMs), 1u);
     const int idles = editor->idles;
-    frameA.fireTimers();
+    turnLater(frameA);
     EXPECT_EQ(editor->idles, idles + 1);
 
     // Once the first is removed, the second may attach, and now refuses the first.
@@ -513,7 +536,7 @@ TEST_F(View, OneViewOfTheAdapterAttachedAtATime)
     EXPECT_EQ(second->attached(nullptr, "X11EmbedWindowID"), kResultOk);
     EXPECT_EQ(first->attached(nullptr, "X11EmbedWindowID"), kResultFalse);
     EXPECT_TRUE(frameA.timers.empty());
-    EXPECT_EQ(frameB.timersWithInterval(10), 1u);
+    EXPECT_EQ(frameB.timersWithInterval(HostRunLoop::kTickMs), 1u);
     EXPECT_EQ(second->removed(), kResultOk);
     EXPECT_EQ(editor->log, (Log{"open", "close", "open", "close"}));
 
@@ -539,47 +562,91 @@ TEST_F(View, ReleasedWhileAttachedLeavesNothingWithTheHost)
     view.reset();
     EXPECT_TRUE(plugFrame.timers.empty());
     const int idles = editor->idles;
+    gNow += 1000;
     handler->onTimer();
     EXPECT_EQ(editor->idles, idles) << "a late call reaches nobody";
     handler->release();
     EXPECT_EQ(editor->log, (std::vector<std::string>{"open"})) << "destruction does not close";
 }
 
-// A host loop that calls a handler from inside its registration: a handler that
-// removes itself there stays removed, and the host holds nothing of it.
-TEST(HostLoopBridge, AHandlerRemovedFromInsideItsRegistrationStaysRemoved)
+// A host loop that calls a handler from inside its registration and its removal: the
+// first call turns the kit, the second reaches nobody, and the host keeps nothing.
+TEST(HostLoopBridge, AHostThatCallsHandlersWhileRegisteringThem)
 {
     FakePlugFrame host;
     host.callOnRegister = true;
-    struct SelfRemover : VSTGUI::ITimerCallback, VSTGUI::IEventCallback
+    struct Source : VSTGUI::IEventCallback
     {
-        void onTimer() override
-        {
-            ++calls;
-            bridge->unregisterTimer(this);
-        }
-        void onEvent() override
-        {
-            ++calls;
-            bridge->unregisterEventHandler(this);
-        }
-        HostRunLoop* bridge = nullptr;
+        void onEvent() override { ++calls; }
         int calls = 0;
-    };
-    SelfRemover handler;
+    } source;
+    VSTGUI::RunLoop::get().addEventHandler(&source, 0);
     {
         HostRunLoop bridge(&host);
-        handler.bridge = &bridge;
-        bridge.registerTimer(&handler, 10);
-        bridge.registerEventHandler(&handler, 0);
-        EXPECT_EQ(handler.calls, 2);
+        EXPECT_TRUE(bridge.start());
+        EXPECT_EQ(source.calls, 2) << "one turn each from the tick's and the descriptor's";
+        EXPECT_EQ(host.timers.size(), 1u);
+        ASSERT_EQ(host.events.size(), 1u);
+        EXPECT_EQ(host.events[0].fd, 0);
+        bridge.stop();
+        EXPECT_EQ(source.calls, 2) << "the calls from inside the removals reached nobody";
         EXPECT_TRUE(host.timers.empty());
         EXPECT_TRUE(host.events.empty());
-        host.fireTimers();
-        host.fireEvents();
-        EXPECT_EQ(handler.calls, 2);
+        EXPECT_FALSE(VSTGUI::RunLoop::get().hostDrives());
     }
+    VSTGUI::RunLoop::get().removeEventHandler(&source);
     EXPECT_EQ(host.refs, 1);
+}
+
+// A host that holds the handlers without references, and calls them after they were
+// unregistered (its runner had them in hand while its main thread removed the view):
+// the handlers are still there, and the calls reach nobody.
+TEST(HostLoopBridge, HandlersOutliveTheirRegistrationForHostsWithoutReferences)
+{
+    struct CarelessLoop : FakePlugFrame
+    {
+        Steinberg::tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                                    Linux::TimerInterval) override
+        {
+            inHand.push_back(handler);
+            return kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler*) override
+        {
+            return kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                                           Linux::FileDescriptor) override
+        {
+            inHandEvents.push_back(handler);
+            return kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override
+        {
+            return kResultOk;
+        }
+        std::vector<Linux::ITimerHandler*> inHand;
+        std::vector<Linux::IEventHandler*> inHandEvents;
+    } host;
+    struct Source : VSTGUI::IEventCallback
+    {
+        void onEvent() override { ++calls; }
+        int calls = 0;
+    } source;
+    VSTGUI::RunLoop::get().addEventHandler(&source, 0);
+    for (int round = 0; round < 3; ++round)
+    {
+        HostRunLoop bridge(&host);
+        ASSERT_TRUE(bridge.start());
+    }
+    ASSERT_EQ(host.inHand.size(), 3u);
+    ASSERT_EQ(host.inHandEvents.size(), 3u);
+    for (Linux::ITimerHandler* handler : host.inHand)
+        handler->onTimer();
+    for (Linux::IEventHandler* handler : host.inHandEvents)
+        handler->onFDIsSet(0);
+    EXPECT_EQ(source.calls, 0);
+    VSTGUI::RunLoop::get().removeEventHandler(&source);
 }
 
 } // namespace

@@ -30,9 +30,9 @@ TEST(ViewThreads, ReleasedOnAnotherThreadWhileAttachedUninstallsTheHostLoop)
     ASSERT_NE(view, nullptr);
     view->setFrame(&plugFrame);
     ASSERT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
-    EXPECT_NE(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr);
+    EXPECT_TRUE(VSTGUI::RunLoop::get().hostDrives());
     std::thread([&] { view.reset(); }).join();
-    ASSERT_EQ(VSTGUI::RunLoop::get().getHostRunLoop(), nullptr)
+    ASSERT_FALSE(VSTGUI::RunLoop::get().hostDrives())
         << "the released view's host loop stayed installed";
     EXPECT_TRUE(plugFrame.timers.empty());
     EXPECT_TRUE(plugFrame.events.empty());

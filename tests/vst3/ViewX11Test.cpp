@@ -2,6 +2,7 @@
 // editor's window is embedded in the parent, the X connection and the timers run
 // on the host's run loop, and a click made with XTest reaches the editor's control
 // when the host's loop reports the connection readable.
+#include "HostRunLoop.h"
 #include "ViewSupport.h"
 #include "X11Parent.h"
 
@@ -66,19 +67,19 @@ TEST_F(ViewX11, EmbedsIdlesTakesClicksAndLeaves)
     EXPECT_EQ(attributes.height, 300);
     EXPECT_EQ(editor->getFrame()->getViewSize(), VSTGUI::CRect(0, 0, 300, 200));
 
-    // The X connection's descriptor and its timer, and the view's idle timer, are
-    // registered with the host's loop.
+    // The host's loop watches the X connection's descriptor, and its tick turns the
+    // kit's timers.
     ASSERT_EQ(plugFrame.events.size(), 1u);
     EXPECT_GE(plugFrame.events[0].fd, 0);
-    EXPECT_EQ(plugFrame.timersWithInterval(10), 2u);
+    EXPECT_EQ(plugFrame.timersWithInterval(HostRunLoop::kTickMs), 1u);
+    EXPECT_EQ(plugFrame.timers.size(), 1u);
 
-    // Idling draws the frame into the window.
+    // The frame is drawn into the window, and the view's timer idles the editor.
     const int idles = editor->idles;
     EXPECT_TRUE(runHostLoopUntil([&] {
         // the test editor's background (200, 30, 40)
-        return x11.pixel(child, 280, 180) == 0xC81E28ul;
-    })) << "the window never showed the frame";
-    EXPECT_GT(editor->idles, idles);
+        return x11.pixel(child, 280, 180) == 0xC81E28ul && editor->idles > idles;
+    })) << "the window never showed the frame, or nothing idled the editor";
 
     // A click on the control with tag 0 at (20, 20) of the view.
     XTestFakeMotionEvent(display, DefaultScreen(display), 100 + 20, 200 + 20, CurrentTime);

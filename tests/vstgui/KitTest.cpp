@@ -711,73 +711,45 @@ TEST_F(TimerTest, TargetMayDropTheTimerWhileNotified)
     EXPECT_EQ(self.fired, 1);
 }
 
-// A host loop that records what is registered and fires on demand.
-struct FakeHostLoop : IHostRunLoop
-{
-    bool registerEventHandler(IEventCallback* h, int fd) override
-    {
-        handlers.emplace_back(h, fd);
-        return true;
-    }
-    bool unregisterEventHandler(IEventCallback* h) override
-    {
-        handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
-                                      [h](auto& p) { return p.first == h; }),
-                       handlers.end());
-        return true;
-    }
-    bool registerTimer(ITimerCallback* t, uint64_t ms) override
-    {
-        timers.emplace_back(t, ms);
-        return true;
-    }
-    bool unregisterTimer(ITimerCallback* t) override
-    {
-        timers.erase(std::remove_if(timers.begin(), timers.end(), [t](auto& p) { return p.first == t; }),
-                     timers.end());
-        return true;
-    }
-    std::vector<std::pair<IEventCallback*, int>> handlers;
-    std::vector<std::pair<ITimerCallback*, uint64_t>> timers;
-};
-
 struct CountingSource : IEventCallback
 {
     void onEvent() override { ++events; }
     int events = 0;
 };
 
+// While a host's loop drives, our own loop stands still and the host's turns read the
+// event sources and fire the timers that are due by the kit's clock.
 TEST_F(TimerTest, HostLoopDrivesTimersAndEventSources)
 {
-    FakeHostLoop host;
     CountingSource source;
     RunLoop::get().addEventHandler(&source, 42);
     auto* timer = new CVSTGUITimer(&target, 50, true);
-    RunLoop::get().setHostRunLoop(&host);
-    ASSERT_EQ(host.timers.size(), 1u);
-    EXPECT_EQ(host.timers[0].second, 50u);
-    ASSERT_EQ(host.handlers.size(), 1u);
-    EXPECT_EQ(host.handlers[0].second, 42);
+    EXPECT_EQ(RunLoop::get().eventDescriptors(), std::vector<int>{42});
+    RunLoop::get().hostLoopStarted();
+    EXPECT_TRUE(RunLoop::get().hostDrives());
     advanceTo(5000); // our own loop stands still while the host drives
     EXPECT_EQ(target.senders.size(), 0u);
     EXPECT_EQ(source.events, 0);
-    host.timers[0].first->onTimer();
-    host.handlers[0].first->onEvent();
+    RunLoop::get().turn();
     EXPECT_EQ(target.senders.size(), 1u);
     EXPECT_EQ(source.events, 1);
-    timer->setFireTime(15);
-    ASSERT_EQ(host.timers.size(), 1u);
-    EXPECT_EQ(host.timers[0].second, 15u);
-    RunLoop::get().setHostRunLoop(nullptr);
-    EXPECT_TRUE(host.timers.empty());
-    EXPECT_TRUE(host.handlers.empty());
-    advanceTo(5015);
-    EXPECT_EQ(target.senders.size(), 2u);
+    RunLoop::get().turn(); // not due again yet
+    EXPECT_EQ(target.senders.size(), 1u);
     EXPECT_EQ(source.events, 2);
+    timer->setFireTime(15);
+    gNow = 5015;
+    RunLoop::get().turn();
+    EXPECT_EQ(target.senders.size(), 2u);
+    RunLoop::get().hostLoopStopped();
+    EXPECT_FALSE(RunLoop::get().hostDrives());
+    advanceTo(5030);
+    EXPECT_EQ(target.senders.size(), 3u);
+    EXPECT_EQ(source.events, 4);
     timer->forget();
     RunLoop::get().removeEventHandler(&source);
+    EXPECT_TRUE(RunLoop::get().eventDescriptors().empty());
     advanceTo(6000);
-    EXPECT_EQ(source.events, 2);
+    EXPECT_EQ(source.events, 4);
 }
 
 // The VST 2.4 side of the binding.

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -280,64 +282,42 @@ TEST(KitThread, ACallbackRemovesItselfAndAnotherWithoutWaiting)
     EXPECT_EQ(other.calls, 0) << "removed by the first before its turn";
 }
 
-// A host's loop is called only with the kit, on the thread it calls from: registrations
-// made on other threads reach it at its next call; a removal elsewhere silences the
-// host's call at once.
-struct FakeHostLoop : IHostRunLoop
+// Runs `f` on a worker and waits at most `seconds` for it; a worker still stuck then
+// is left to finish once the test lets go of what it waits for.
+template <class F>
+bool finishesSoon(std::thread& worker, F f, int seconds = 10)
 {
-    bool registerEventHandler(IEventCallback* h, int) override
-    {
-        EXPECT_TRUE(RunLoop::get().isMainThread()) << "host loops are called with the kit";
-        handlers.push_back(h);
-        return true;
-    }
-    bool unregisterEventHandler(IEventCallback* h) override
-    {
-        EXPECT_TRUE(RunLoop::get().isMainThread());
-        handlers.erase(std::remove(handlers.begin(), handlers.end(), h), handlers.end());
-        return true;
-    }
-    bool registerTimer(ITimerCallback* t, uint64_t) override
-    {
-        EXPECT_TRUE(RunLoop::get().isMainThread());
-        timers.push_back(t);
-        return true;
-    }
-    bool unregisterTimer(ITimerCallback* t) override
-    {
-        EXPECT_TRUE(RunLoop::get().isMainThread());
-        timers.erase(std::remove(timers.begin(), timers.end(), t), timers.end());
-        return true;
-    }
-    std::vector<IEventCallback*> handlers;
-    std::vector<ITimerCallback*> timers;
-};
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    worker = std::thread([f, done] {
+        f();
+        done->store(true);
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done->load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return done->load();
+}
 
-TEST(KitThread, HostLoopLearnsOfOtherThreadsRegistrationsOnItsThread)
+// Timers and event sources come and go without the kit: an effect whose editor is not
+// open is made and released while another thread turns the kit.
+TEST(KitThread, TimersAndSourcesComeAndGoWhileAnotherThreadHoldsTheKit)
 {
-    FakeHostLoop host;
-    Probe ticker; // stands for the X connection's timer, always registered
-    RunLoop::get().addTimer(&ticker, 10);
-    RunLoop::get().setHostRunLoop(&host); // this thread is the host's from now on
-    ASSERT_EQ(host.timers.size(), 1u);
-    Probe fromWorker;
-    onAnotherThread([&] { RunLoop::get().addTimer(&fromWorker, 10); });
-    EXPECT_EQ(host.timers.size(), 1u) << "not yet: the host is not called from the worker";
-    host.timers[0]->onTimer();
-    EXPECT_EQ(ticker.calls, 1);
-    ASSERT_EQ(host.timers.size(), 2u);
-    ITimerCallback* workers = host.timers[1];
-    workers->onTimer();
-    EXPECT_EQ(fromWorker.calls, 1);
-    onAnotherThread([&] { RunLoop::get().removeTimer(&fromWorker); });
-    workers->onTimer(); // the host still holds it until its next call
-    EXPECT_EQ(fromWorker.calls, 1);
-    host.timers[0]->onTimer();
-    EXPECT_EQ(host.timers.size(), 1u);
-    onAnotherThread([&] { RunLoop::get().setHostRunLoop(nullptr); }); // any thread
-    EXPECT_TRUE(host.timers.empty());
-    RunLoop::get().removeTimer(&ticker);
-    EXPECT_FALSE(RunLoop::get().isMainThread());
+    Counter target;
+    Probe source;
+    RunLoop::get().lockKit();
+    std::thread worker;
+    const bool finished = finishesSoon(worker, [&] {
+        auto* timer = new CVSTGUITimer(&target, 50, true);
+        timer->setFireTime(150);
+        timer->stop();
+        timer->start();
+        timer->forget();
+        RunLoop::get().addEventHandler(&source, 0);
+        RunLoop::get().removeEventHandler(&source);
+    });
+    RunLoop::get().unlockKit();
+    worker.join();
+    EXPECT_TRUE(finished) << "a timer or a source waited for the kit";
 }
 
 // A kit timer started, stopped and re-timed on two threads while a third asks whether

@@ -1,0 +1,444 @@
+// Hosts with locks of their own, through the built library under xvfb-run. A host holds
+// its locks while it calls the plug-in, and calls it from more than one thread: while
+// one of its threads is called back from a wheel step on the editor and waits in its
+// edit handler for a host lock, the thread that holds that lock calls the plug-in, and
+// that call must not wait for the first. A watchdog ends the program with a message
+// instead of letting a deadlock hang the run.
+#define INIT_CLASS_IID // this program defines the interface IDs it uses
+#include "BundleLoader.h"
+#include "PlugFrame.h"
+#include "X11Parent.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstplugview.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using namespace TestHost;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Ends the program when `what` has not returned in time: a deadlock would otherwise
+// hang the test run.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::string what, std::chrono::seconds limit = 20s)
+        : what(std::move(what)), thread([this, limit] { watch(limit); })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+private:
+    void watch(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, limit, [this] { return done; }))
+        {
+            std::fprintf(stderr, "\nDeadlock: %s did not return within %lld s\n", what.c_str(),
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            std::_Exit(3);
+        }
+    }
+
+    std::string what;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread thread; // last: starts once the rest is there
+};
+
+template <class F>
+void withWatchdog(const std::string& what, F f)
+{
+    Watchdog watchdog(what);
+    f();
+}
+
+// Waits until `done`, at most about `ms`.
+bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A host's Linux run loop turned by a thread of its own every 2 ms. Its handler list
+// has one mutex, which register and unregister take. `holdListWhileCalling`: the
+// plain way, the mutex held while the handlers are called. Otherwise it calls a copy
+// of the list without the mutex, holding a reference on each handler meanwhile, or,
+// with `withoutReferences`, holding none (the handlers are in its hand all the same).
+class ThreadedRunLoop : public FakePlugFrame
+{
+public:
+    explicit ThreadedRunLoop(bool holdListWhileCalling, bool withoutReferences = false)
+        : holdListWhileCalling(holdListWhileCalling), withoutReferences(withoutReferences)
+    {
+    }
+    ~ThreadedRunLoop() { stop(); }
+
+    void start()
+    {
+        running = true;
+        runner = std::thread([this] {
+            while (running.load())
+            {
+                turn();
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+    }
+    void stop()
+    {
+        running = false;
+        if (runner.joinable())
+            runner.join();
+    }
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                            Linux::FileDescriptor fd) override
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        handler->addRef();
+        events.push_back({handler, fd});
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        auto it = std::find_if(events.begin(), events.end(),
+                               [handler](const Event& e) { return e.handler == handler; });
+        if (it == events.end())
+            return kResultFalse;
+        it->handler->release();
+        events.erase(it);
+        return kResultOk;
+    }
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval ms) override
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        handler->addRef();
+        timers.push_back({handler, ms});
+        return kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        auto it = std::find_if(timers.begin(), timers.end(),
+                               [handler](const Timer& t) { return t.handler == handler; });
+        if (it == timers.end())
+            return kResultFalse;
+        it->handler->release();
+        timers.erase(it);
+        return kResultOk;
+    }
+
+    size_t registered()
+    {
+        std::lock_guard<std::mutex> lock(listMutex);
+        return timers.size() + events.size();
+    }
+
+    std::atomic<int> turns{0};
+
+private:
+    void turn()
+    {
+        std::unique_lock<std::mutex> lock(listMutex);
+        if (holdListWhileCalling)
+        {
+            for (const Event& e : events)
+                e.handler->onFDIsSet(e.fd);
+            for (const Timer& t : timers)
+                t.handler->onTimer();
+            ++turns;
+            return;
+        }
+        std::vector<Event> eventsNow = events;
+        std::vector<Timer> timersNow = timers;
+        if (!withoutReferences)
+        {
+            for (const Event& e : eventsNow)
+                e.handler->addRef();
+            for (const Timer& t : timersNow)
+                t.handler->addRef();
+        }
+        lock.unlock();
+        // The main thread may unregister them meanwhile.
+        std::this_thread::sleep_for(100us);
+        for (const Event& e : eventsNow)
+            e.handler->onFDIsSet(e.fd);
+        for (const Timer& t : timersNow)
+            t.handler->onTimer();
+        if (!withoutReferences)
+        {
+            for (const Event& e : eventsNow)
+                e.handler->release();
+            for (const Timer& t : timersNow)
+                t.handler->release();
+        }
+        ++turns;
+    }
+
+    const bool holdListWhileCalling;
+    const bool withoutReferences;
+    std::mutex listMutex;
+    std::atomic<bool> running{false};
+    std::thread runner;
+};
+
+// A component handler that takes the host's model lock for every edit, or hands each
+// edit to the host's main thread and waits until it was served there.
+class LockingHandler : public ComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID id) override { return edit({'b', id, 0.0}); }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+    {
+        return edit({'p', id, value});
+    }
+    tresult PLUGIN_API endEdit(ParamID id) override { return edit({'e', id, 0.0}); }
+
+    // The main thread serves the edits handed to it.
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(queueMutex);
+        while (!queue.empty())
+        {
+            queue.front()->served = true;
+            queue.pop_front();
+            queueChanged.notify_all();
+        }
+    }
+
+    std::mutex hostLock;
+    std::atomic<bool> handToMain{false};
+    std::atomic<int> waiting{0}; // edits waiting for the host's lock or its main thread
+    std::atomic<int> ends{0};
+
+private:
+    struct Handed
+    {
+        bool served = false;
+    };
+
+    tresult edit(const Call& call)
+    {
+        ++waiting;
+        if (handToMain.load())
+        {
+            Handed handed;
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queue.push_back(&handed);
+            queueChanged.wait(lock, [&] { return handed.served; });
+        }
+        else
+        {
+            std::lock_guard<std::mutex> lock(hostLock);
+        }
+        --waiting;
+        if (call.kind == 'e')
+            ++ends;
+        std::lock_guard<std::mutex> lock(callsMutex);
+        calls.push_back(call);
+        return kResultOk;
+    }
+
+    std::mutex callsMutex;
+    std::mutex queueMutex;
+    std::condition_variable queueChanged;
+    std::deque<Handed*> queue;
+};
+
+class Vst3HostLocks : public X11ParentTest
+{
+protected:
+    Vst3HostLocks() : X11ParentTest(0, 0, 800, 600, X11Parent::kNeedXTest) {}
+    void SetUp() override
+    {
+        X11ParentTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(bundle.open());
+        ASSERT_TRUE(bundle.enterModule());
+        ASSERT_TRUE(bundle.createPlugin(&hostApp, component, processor, controller));
+        processor->release(); // faces of the component, which keeps them
+        controller->release();
+        ASSERT_EQ(controller->setComponentHandler(&handler), kResultTrue);
+    }
+    void TearDown() override
+    {
+        loop.stop();
+        if (view)
+        {
+            view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        if (!component)
+            return;
+        EXPECT_EQ(component->terminate(), kResultOk);
+        EXPECT_EQ(component->release(), 0u);
+    }
+
+    void attach()
+    {
+        view = controller->createView(ViewType::kEditor);
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&loop), kResultTrue);
+        ASSERT_EQ(view->attached(x11.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        loop.start();
+    }
+
+    // A wheel step on the main knob (80, 36, 262, 218); the parent lies at the root's
+    // origin. The host's runner reads it and the edit handler begins to wait.
+    testing::AssertionResult wheelAndWaitForTheEdit()
+    {
+        const int screen = DefaultScreen(display);
+        XTestFakeMotionEvent(display, screen, 171, 127, CurrentTime);
+        XTestFakeButtonEvent(display, 4, True, CurrentTime);
+        XTestFakeButtonEvent(display, 4, False, CurrentTime);
+        XSync(display, False);
+        if (!waitFor([&] { return handler.waiting.load() > 0; }))
+            return testing::AssertionFailure() << "the wheel step made no edit";
+        return testing::AssertionSuccess();
+    }
+
+    // Holds the host's lock while the runner waits for it in the edit handler, and makes
+    // `call` meanwhile; then lets the edit through.
+    void callWhileTheRunnerWaits(const std::string& what, const std::function<void()>& call)
+    {
+        SCOPED_TRACE(what);
+        const int ends = handler.ends.load();
+        {
+            std::unique_lock<std::mutex> held(handler.hostLock);
+            ASSERT_TRUE(wheelAndWaitForTheEdit());
+            withWatchdog(what + " while the host's runner waited for the host's lock", call);
+        }
+        EXPECT_TRUE(waitFor([&] { return handler.ends.load() > ends; }))
+            << "the edit gesture did not end";
+    }
+
+    IComponent* newInstance()
+    {
+        IComponent* other = bundle.createComponent(&hostApp);
+        EXPECT_NE(other, nullptr);
+        return other;
+    }
+    static void drop(IComponent* other)
+    {
+        if (!other)
+            return;
+        EXPECT_EQ(other->terminate(), kResultOk);
+        EXPECT_EQ(other->release(), 0u);
+    }
+
+    BundleLoader bundle; // the base's display closes after it
+    HostApplication hostApp{u"Ferrovane Host With Locks"};
+    IComponent* component = nullptr;
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    LockingHandler handler;
+    ThreadedRunLoop loop{false};
+    IPlugView* view = nullptr;
+};
+
+// The calls a host makes on its main thread, holding its lock, while its runner waits
+// for that lock in the edit handler.
+TEST_F(Vst3HostLocks, CreatingAnInstance)
+{
+    attach();
+    callWhileTheRunnerWaits("creating an instance", [&] { drop(newInstance()); });
+}
+
+TEST_F(Vst3HostLocks, ReleasingAnInstanceWhoseEditorNeverOpened)
+{
+    attach();
+    IComponent* neverShown = newInstance();
+    callWhileTheRunnerWaits("releasing an instance whose editor never opened",
+                            [&] { drop(neverShown); });
+}
+
+// A run loop with one mutex over its handler list, held while it calls them: the view is
+// attached and removed on the main thread while the runner calls the handlers.
+TEST_F(Vst3HostLocks, ARunLoopThatHoldsItsListWhileCallingTheHandlers)
+{
+    ThreadedRunLoop plain(true);
+    plain.start();
+    withWatchdog("attaching and removing under a run loop that holds its list", [&] {
+        for (int round = 0; round < 300; ++round)
+        {
+            IPlugView* v = controller->createView(ViewType::kEditor);
+            ASSERT_NE(v, nullptr);
+            v->setFrame(&plain);
+            ASSERT_EQ(v->attached(x11.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+            // Now and then the runner turns while the view is attached.
+            if (round % 16 == 0)
+            {
+                const int turns = plain.turns.load();
+                EXPECT_TRUE(waitFor([&] { return plain.turns.load() > turns; }, 1000));
+            }
+            EXPECT_EQ(v->removed(), kResultOk);
+            v->setFrame(nullptr);
+            EXPECT_EQ(v->release(), 0u);
+        }
+    });
+    plain.stop();
+    EXPECT_EQ(plain.registered(), 0u);
+}
+
+// A runner that has the handlers in hand, without references, and calls them while the
+// main thread removes the view and lets it go: what it calls is still there.
+TEST_F(Vst3HostLocks, ARunnerCallsTheHandlersWhileTheViewIsRemoved)
+{
+    ThreadedRunLoop careless(false, true);
+    careless.start();
+    withWatchdog("removing views under a runner that calls", [&] {
+        for (int round = 0; round < 200; ++round)
+        {
+            IPlugView* v = controller->createView(ViewType::kEditor);
+            ASSERT_NE(v, nullptr);
+            v->setFrame(&careless);
+            ASSERT_EQ(v->attached(x11.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+            std::this_thread::sleep_for(std::chrono::microseconds(200 + (round * 37) % 2000));
+            EXPECT_EQ(v->removed(), kResultOk);
+            v->setFrame(nullptr);
+            EXPECT_EQ(v->release(), 0u);
+        }
+    });
+    careless.stop();
+}
+
+} // namespace
