@@ -1,6 +1,34 @@
 #include "AudioEffect.h"
 
+#include <atomic>
 #include <cstring>
+
+namespace {
+
+std::atomic<AudioEffect::HostCallQueue*> hostCallQueue{nullptr};
+
+// Calls whose answer nobody reads and that carry no pointer into the caller's memory.
+bool needsNoAnswer(VstInt32 opcode)
+{
+    switch (opcode)
+    {
+    case audioMasterAutomate:
+    case audioMasterIdle:
+    case audioMasterIOChanged:
+    case audioMasterSizeWindow:
+    case audioMasterUpdateDisplay:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void AudioEffect::setHostCallQueue(HostCallQueue* queue)
+{
+    hostCallQueue.store(queue);
+}
 
 AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
                          VstInt32 numParams)
@@ -26,6 +54,8 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
 AudioEffect::~AudioEffect()
 {
     delete editor;
+    if (HostCallQueue* queue = hostCallQueue.load())
+        queue->forget(this);
 }
 
 void AudioEffect::setFlag(VstInt32 flag, bool state)
@@ -39,7 +69,13 @@ void AudioEffect::setFlag(VstInt32 flag, bool state)
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                 float opt)
 {
-    return audioMaster ? audioMaster(&cEffect, opcode, index, value, ptr, opt) : 0;
+    if (!audioMaster)
+        return 0;
+    if (!ptr && needsNoAnswer(opcode))
+        if (HostCallQueue* queue = hostCallQueue.load(std::memory_order_acquire))
+            if (queue->hold(this, audioMaster, opcode, index, value, opt))
+                return 0;
+    return audioMaster(&cEffect, opcode, index, value, ptr, opt);
 }
 
 void AudioEffect::setParameterAutomated(VstInt32 index, float value)

@@ -81,6 +81,24 @@ public:
     virtual bool beginEdit(VstInt32 index);
     virtual bool endEdit(VstInt32 index);
 
+    // Host calls that need no answer (automation, edit gestures, size requests, idle)
+    // may be held back by whoever must not call the host at that moment, such as a GUI
+    // kit that holds a lock of its own while the host, holding its own locks, calls in
+    // from another thread; they are then sent later on the same thread.
+    class HostCallQueue
+    {
+    public:
+        virtual ~HostCallQueue() = default;
+        // True when it took the call, which then answers 0. Any thread, the audio
+        // thread included: it must neither lock nor allocate unless it takes the call.
+        virtual bool hold(AudioEffect* effect, audioMasterCallback master, VstInt32 opcode,
+                          VstInt32 index, VstIntPtr value, float opt) = 0;
+        // The effect goes: the calls of it still held are dropped.
+        virtual void forget(AudioEffect* effect) = 0;
+    };
+    // One queue for every effect of the process; null sends every call at once.
+    static void setHostCallQueue(HostCallQueue* queue);
+
     // --- main thread: the constructor sets up the AEffect record ---
     virtual void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
     // Also later, from a host's thread while blocks run: written whole, relaxed.
@@ -117,7 +135,8 @@ public:
 
 protected:
     void setFlag(VstInt32 flag, bool state);
-    // Runs on the calling thread; the host callback must answer there.
+    // Runs on the calling thread; the host callback must answer there, unless the
+    // call needs no answer and the host call queue holds it back.
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0,
                        void* ptr = nullptr, float opt = 0.f);
 

@@ -3,8 +3,35 @@
 #include "cframe.h"
 #include "runloop.h"
 
+namespace {
+
+// The host hears of edits, automation and size requests that the controls make while
+// the kit is held only once the kit is let go (see RunLoop): a host holds locks of
+// its own while it calls the plug-in from other threads.
+class KitHostCalls final : public AudioEffect::HostCallQueue
+{
+public:
+    bool hold(AudioEffect* effect, audioMasterCallback master, VstInt32 opcode, VstInt32 index,
+              VstIntPtr value, float opt) override
+    {
+        VSTGUI::RunLoop& loop = VSTGUI::RunLoop::get();
+        if (!loop.isMainThread())
+            return false;
+        AEffect* record = effect->getAeffect();
+        loop.callOutside(effect, [=] { master(record, opcode, index, value, nullptr, opt); });
+        return true;
+    }
+    void forget(AudioEffect* effect) override { VSTGUI::RunLoop::get().forgetOutsideCalls(effect); }
+};
+
+} // namespace
+
 AEffGUIEditor::AEffGUIEditor(void* effect) : AEffEditor(static_cast<AudioEffect*>(effect))
 {
+    // Never destroyed: an effect that a host leaves until the process ends still
+    // finds it.
+    static KitHostCalls* const kitHostCalls = new KitHostCalls;
+    AudioEffect::setHostCallQueue(kitHostCalls);
     if (this->effect)
         this->effect->setEditor(this);
 }

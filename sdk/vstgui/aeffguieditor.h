@@ -7,7 +7,9 @@
 // Binding of a GUI-kit editor to the VST 2.4 editor interface: the host opens, closes
 // and idles it through the effect; keys go to the frame; edit gestures of the
 // controls go to the effect and so to the host. Idle and keys take the kit (see
-// RunLoop); an editor's open and close take it too.
+// RunLoop); an editor's open and close take it too. What the effect tells the host
+// while the kit is held (edits, automation, size requests) reaches the host once the
+// kit is let go, on the same thread and in the same order.
 class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface
 {
 public:

@@ -28,6 +28,13 @@ struct RunLoop::Entry
     int pins = 0;  // turns and waiting calls that hold the entry
 };
 
+namespace {
+// The calls out this thread queued while it held the kit, as far as it knows; a
+// thread that sends them does not send again from inside one of them.
+thread_local int queuedOutside = 0;
+thread_local bool sendingOutside = false;
+} // namespace
+
 RunLoop& RunLoop::get()
 {
     static RunLoop loop;
@@ -77,9 +84,63 @@ bool RunLoop::tryLockKit()
 
 void RunLoop::unlockKit()
 {
-    if (--depth == 0)
+    const bool outermost = --depth == 0;
+    if (outermost)
         holder.store(std::thread::id{});
     kit.unlock();
+    if (outermost)
+        sendOutsideCalls();
+}
+
+//------------------------------------------------------------------------------------------------
+// Calls out of the plug-in
+
+void RunLoop::callOutside(const void* owner, std::function<void()> call)
+{
+    if (!call)
+        return;
+    if (!isMainThread())
+    {
+        call();
+        return;
+    }
+    std::lock_guard<std::mutex> lock(outsideMutex);
+    outside.push_back({std::this_thread::get_id(), owner, std::move(call)});
+    ++queuedOutside;
+}
+
+void RunLoop::forgetOutsideCalls(const void* owner)
+{
+    std::lock_guard<std::mutex> lock(outsideMutex);
+    outside.erase(std::remove_if(outside.begin(), outside.end(),
+                                 [owner](const OutsideCall& c) { return c.owner == owner; }),
+                  outside.end());
+}
+
+void RunLoop::sendOutsideCalls()
+{
+    // The calls made from inside one of them (a host that calls back in and lets the
+    // kit go again) are sent by this loop, in order, never nested in a host's call.
+    if (queuedOutside == 0 || sendingOutside)
+        return;
+    sendingOutside = true;
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;)
+    {
+        std::function<void()> next;
+        {
+            std::lock_guard<std::mutex> lock(outsideMutex);
+            auto it = std::find_if(outside.begin(), outside.end(),
+                                   [self](const OutsideCall& c) { return c.thread == self; });
+            if (it == outside.end())
+                break;
+            next = std::move(it->call);
+            outside.erase(it);
+        }
+        next();
+    }
+    queuedOutside = 0;
+    sendingOutside = false;
 }
 
 //------------------------------------------------------------------------------------------------
@@ -242,6 +303,8 @@ void RunLoop::call(Entry* e)
         --e->calls;
         collect();
     }
+    // The call has ended before the kit goes and before the calls out it queued are
+    // sent: a removal waiting for it does not wait for the host as well.
     callsEnded.notify_all();
 }
 

@@ -12,16 +12,22 @@
 // the loop, pumps or draws; only the thread that holds it touches frames, controls or
 // the X connection, and isMainThread() answers true there. Another thread waits until
 // the holder is done.
+// A host holds locks of its own while it calls the plug-in, from more than one
+// thread, so the kit is never held across a call out of the plug-in: such calls
+// (edits, automation, resize requests) made while the kit is held wait in a queue of
+// the calling thread (callOutside) and go out on that thread, in order, right after
+// its outermost release of the kit, when the callback that made them has ended.
 // Timers and event sources are added and removed without the kit, on any thread but
 // the audio thread, so an effect whose editor is not open never waits for it. Once a
 // removal returns, the callback is not called again, and a call of it that was
 // running on another thread has ended; a removal from inside a callback of the loop
-// returns at once.
+// returns at once. A removal never waits for the calls out that a callback queued.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,9 +63,18 @@ public:
     // Takes the kit for the calling thread (recursive); waits while another holds it.
     // Never on the audio thread. KitLock does both ends.
     void lockKit();
+    // The outermost release sends the calls out that this thread queued meanwhile.
     void unlockKit();
     // Takes the kit only when no other thread holds it; never waits.
     bool tryLockKit();
+
+    // A call out of the plug-in. While this thread holds the kit, it waits in this
+    // thread's queue and runs right after the outermost release, after the calls queued
+    // before it; otherwise it runs now. `owner` names what it belongs to, for
+    // forgetOutsideCalls.
+    void callOutside(const void* owner, std::function<void()> call);
+    // Drops the calls of `owner` still waiting on any thread: it is going away.
+    void forgetOutsideCalls(const void* owner);
 
     // Any thread but the audio thread; no kit taken.
     bool addTimer(ITimerCallback* timer, uint32_t periodMs);
@@ -107,8 +122,11 @@ private:
     void runTurn();
     // Frees the removed entries that nobody calls or holds. Under `mutex`.
     void collect();
+    // After the outermost release: the calls out this thread queued, in order.
+    void sendOutsideCalls();
 
-    // The kit: taken first, `mutex` inside it, never the other way round.
+    // The kit: taken first; `mutex` and `outsideMutex` inside it, never the other way
+    // round.
     std::recursive_mutex kit;
     std::atomic<std::thread::id> holder{};
     int depth = 0; // the holder's nesting
@@ -121,6 +139,15 @@ private:
     std::atomic<Clock> clock{nullptr};
     std::vector<Entry*> entries; // registered
     std::vector<Entry*> retired; // removed; freed once no call and nobody holds them
+
+    struct OutsideCall
+    {
+        std::thread::id thread;
+        const void* owner;
+        std::function<void()> call;
+    };
+    std::mutex outsideMutex;
+    std::vector<OutsideCall> outside; // oldest first
 };
 
 // Holds the kit while it lives (see RunLoop).

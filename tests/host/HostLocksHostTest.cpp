@@ -391,6 +391,80 @@ TEST_F(Vst3HostLocks, ReleasingAnInstanceWhoseEditorNeverOpened)
                             [&] { drop(neverShown); });
 }
 
+TEST_F(Vst3HostLocks, AttachingASecondInstancesView)
+{
+    attach();
+    IComponent* second = newInstance();
+    auto* secondController = query<IEditController>(second);
+    ASSERT_NE(secondController, nullptr);
+    IPlugView* secondView = secondController->createView(ViewType::kEditor);
+    ASSERT_NE(secondView, nullptr);
+    FakePlugFrame secondFrame;
+    secondFrame.offerRunLoop = false;
+    secondView->setFrame(&secondFrame);
+    callWhileTheRunnerWaits("attaching a second instance's view", [&] {
+        EXPECT_EQ(secondView->attached(x11.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    });
+    EXPECT_EQ(secondView->removed(), kResultOk);
+    secondView->setFrame(nullptr);
+    secondView->release();
+    secondController->release();
+    drop(second);
+}
+
+TEST_F(Vst3HostLocks, FindingTheParameterUnderAPoint)
+{
+    attach();
+    callWhileTheRunnerWaits("asking for the parameter under a point", [&] {
+        auto* finder = query<IParameterFinder>(view);
+        ASSERT_NE(finder, nullptr);
+        ParamID id = kNoParamId;
+        EXPECT_EQ(finder->findParameter(171, 127, id), kResultOk);
+        EXPECT_EQ(id, 0u);
+        finder->release();
+    });
+}
+
+TEST_F(Vst3HostLocks, RemovingTheView)
+{
+    attach();
+    callWhileTheRunnerWaits("removing the view", [&] { EXPECT_EQ(view->removed(), kResultOk); });
+    EXPECT_TRUE(x11.children().empty());
+    EXPECT_EQ(loop.registered(), 0u) << "something stayed with the host's loop";
+}
+
+// The edit handler hands each edit to the host's main thread and waits for it there,
+// while the main thread serves its queue and asks for the parameter under the pointer
+// every 2 ms, as a host does to show what a mouse hovers over.
+TEST_F(Vst3HostLocks, EditsHandedToTheMainThreadWhileItFindsParameters)
+{
+    handler.handToMain = true;
+    attach();
+    auto* finder = query<IParameterFinder>(view);
+    ASSERT_NE(finder, nullptr);
+    const int screen = DefaultScreen(display);
+    XTestFakeMotionEvent(display, screen, 171, 127, CurrentTime);
+    withWatchdog("serving edits and finding parameters", [&] {
+        for (int step = 0; step < 10; ++step)
+        {
+            XTestFakeButtonEvent(display, step % 2 ? 5 : 4, True, CurrentTime);
+            XTestFakeButtonEvent(display, step % 2 ? 5 : 4, False, CurrentTime);
+            XSync(display, False);
+            const int ends = handler.ends.load();
+            const auto end = std::chrono::steady_clock::now() + 2s;
+            while (handler.ends.load() == ends && std::chrono::steady_clock::now() < end)
+            {
+                ParamID id = kNoParamId;
+                finder->findParameter(171, 127, id);
+                handler.serve();
+                std::this_thread::sleep_for(2ms);
+            }
+            EXPECT_GT(handler.ends.load(), ends) << "step " << step << " made no edit";
+        }
+    });
+    finder->release();
+}
+
 // A run loop with one mutex over its handler list, held while it calls them: the view is
 // attached and removed on the main thread while the runner calls the handlers.
 TEST_F(Vst3HostLocks, ARunLoopThatHoldsItsListWhileCallingTheHandlers)
@@ -439,6 +513,124 @@ TEST_F(Vst3HostLocks, ARunnerCallsTheHandlersWhileTheViewIsRemoved)
         }
     });
     careless.stop();
+}
+
+//------------------------------------------------------------------------------------------------
+// VST 2.4: a host that idles the editor on one thread and holds its lock on another.
+
+struct Vst2Host
+{
+    static VstIntPtr callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+    {
+        switch (opcode)
+        {
+        case audioMasterVersion: return 2400;
+        case audioMasterAutomate:
+        case audioMasterBeginEdit:
+        case audioMasterEndEdit:
+        {
+            ++waiting;
+            {
+                std::lock_guard<std::mutex> lock(hostLock);
+            }
+            --waiting;
+            if (opcode == audioMasterEndEdit)
+                ++ends;
+            return 0;
+        }
+        default: return 0;
+        }
+    }
+    static inline std::mutex hostLock;
+    static inline std::atomic<int> waiting{0};
+    static inline std::atomic<int> ends{0};
+};
+
+class Vst2HostLocks : public X11ParentTest
+{
+protected:
+    Vst2HostLocks() : X11ParentTest(0, 0, 800, 600, X11Parent::kNeedXTest) {}
+    void SetUp() override
+    {
+        X11ParentTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(bundle.open());
+        ASSERT_TRUE(effect.create(bundle, Vst2Host::callback));
+        effect.dispatch(effOpen);
+    }
+    void TearDown() override
+    {
+        stopIdling();
+        if (effect.effect)
+            effect.dispatch(effEditClose);
+        effect.close();
+    }
+
+    // The host's idle thread: effEditIdle every 2 ms.
+    void startIdling()
+    {
+        idling = true;
+        idler = std::thread([this] {
+            while (idling.load())
+            {
+                effect.dispatch(effEditIdle);
+                std::this_thread::sleep_for(2ms);
+            }
+        });
+    }
+    void stopIdling()
+    {
+        idling = false;
+        if (idler.joinable())
+            idler.join();
+    }
+
+    void callWhileTheIdlerWaits(const std::string& what, const std::function<void()>& call)
+    {
+        SCOPED_TRACE(what);
+        const int ends = Vst2Host::ends.load();
+        {
+            std::unique_lock<std::mutex> held(Vst2Host::hostLock);
+            const int screen = DefaultScreen(display);
+            XTestFakeMotionEvent(display, screen, 171, 127, CurrentTime);
+            XTestFakeButtonEvent(display, 4, True, CurrentTime);
+            XTestFakeButtonEvent(display, 4, False, CurrentTime);
+            XSync(display, False);
+            ASSERT_TRUE(waitFor([] { return Vst2Host::waiting.load() > 0; }))
+                << "the wheel step made no edit";
+            withWatchdog(what + " while the host's idle thread waited for the host's lock",
+                         call);
+        }
+        EXPECT_TRUE(waitFor([&] { return Vst2Host::ends.load() > ends; }))
+            << "the edit gesture did not end";
+    }
+
+    BundleLoader bundle; // the base's display closes after it
+    Vst2Effect effect;
+    std::atomic<bool> idling{false};
+    std::thread idler;
+};
+
+TEST_F(Vst2HostLocks, ClosingAnInstanceThatNeverOpenedItsEditor)
+{
+    ASSERT_EQ(effect.dispatch(effEditOpen, 0, 0, x11.handle()), 1);
+    startIdling();
+    callWhileTheIdlerWaits("closing an instance that never opened its editor", [&] {
+        Vst2Effect other;
+        ASSERT_TRUE(other.create(bundle, Vst2Host::callback));
+        other.dispatch(effOpen);
+        other.close();
+    });
+}
+
+TEST_F(Vst2HostLocks, ClosingTheEditor)
+{
+    ASSERT_EQ(effect.dispatch(effEditOpen, 0, 0, x11.handle()), 1);
+    startIdling();
+    callWhileTheIdlerWaits("closing the editor", [&] { effect.dispatch(effEditClose); });
+    stopIdling();
+    EXPECT_TRUE(x11.children().empty());
 }
 
 } // namespace

@@ -838,6 +838,49 @@ TEST(AEffGUIEditor, BindsTheFrameToTheEffect)
     e->dispatcher(e, effEditIdle, 0, 0, nullptr, 0.f);
 }
 
+// What the effect tells the host while the kit is held (an edit in the editor, a size
+// request) reaches the host once the kit is let go, in order; the effect itself has the
+// value at once. Calls still held for an effect that goes reach nobody.
+TEST(AEffGUIEditor, HostCallsMadeWithTheKitHeldGoOutOnceItIsLetGo)
+{
+    using Calls = std::vector<std::pair<VstInt32, VstInt32>>;
+    HostLog::calls.clear();
+    struct Remembering : PlainEffect
+    {
+        void setParameter(VstInt32, float v) override { value = v; }
+        float getParameter(VstInt32) override { return value; }
+        float value = 0.f;
+    } effect;
+    auto* editor = new TestEditor(&effect);
+    {
+        KitLock hold;
+        editor->beginEdit(2);
+        effect.setParameterAutomated(2, 0.25f);
+        editor->endEdit(2);
+        effect.sizeWindow(320, 240);
+        EXPECT_EQ(effect.getParameter(2), 0.25f);
+        EXPECT_TRUE(HostLog::calls.empty()) << "the host was called with the kit held";
+    }
+    EXPECT_EQ(HostLog::calls, (Calls{{audioMasterBeginEdit, 2},
+                                     {audioMasterAutomate, 2},
+                                     {audioMasterEndEdit, 2},
+                                     {audioMasterSizeWindow, 320}}));
+    HostLog::calls.clear();
+    effect.setParameterAutomated(2, 0.5f); // without the kit: at once
+    EXPECT_EQ(HostLog::calls, (Calls{{audioMasterAutomate, 2}}));
+
+    HostLog::calls.clear();
+    {
+        KitLock hold;
+        auto* going = new PlainEffect;
+        new TestEditor(going);
+        going->setParameterAutomated(0, 1.f);
+        delete going;
+        effect.setParameterAutomated(2, 0.75f);
+    }
+    EXPECT_EQ(HostLog::calls, (Calls{{audioMasterAutomate, 2}}));
+}
+
 // What a VST 2.4 host learns from effEditKeyDown and effEditKeyUp: 1 for a key the
 // focused control used, 0 for one the host should handle itself.
 TEST(AEffGUIEditor, HostKeysAnswerWhetherTheEditorUsedThem)

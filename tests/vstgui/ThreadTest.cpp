@@ -320,6 +320,75 @@ TEST(KitThread, TimersAndSourcesComeAndGoWhileAnotherThreadHoldsTheKit)
     EXPECT_TRUE(finished) << "a timer or a source waited for the kit";
 }
 
+// Calls out of the plug-in made while the kit is held go out, in order, once the
+// outermost hold ends; one made inside a call out is sent after the others, not in it.
+TEST(KitThread, CallsOutGoInOrderOnceTheKitIsLetGo)
+{
+    std::vector<std::string> log;
+    auto logged = [&log](std::string what) { return [&log, what] { log.push_back(what); }; };
+    {
+        KitLock outer;
+        RunLoop::get().callOutside(nullptr, [&] {
+            log.push_back("first");
+            KitLock inside; // a host that calls back in and takes the kit
+            RunLoop::get().callOutside(nullptr, logged("made inside"));
+        });
+        {
+            KitLock inner;
+            RunLoop::get().callOutside(nullptr, logged("second"));
+        }
+        EXPECT_TRUE(log.empty()) << "sent while the kit was held";
+        RunLoop::get().callOutside(&log, logged("forgotten"));
+        RunLoop::get().forgetOutsideCalls(&log);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second", "made inside"}));
+    RunLoop::get().callOutside(nullptr, logged("without the kit"));
+    EXPECT_EQ(log.back(), "without the kit") << "sent at once";
+}
+
+// A host lock: the call out that a timer queued waits for it, while the host thread that
+// holds it removes the timer. The removal waits for the call, not for what it queued.
+TEST(KitThread, ARemovalDoesNotWaitForTheCallsOutOfTheCallItWaitsFor)
+{
+    std::mutex hostLock;
+    struct Edits : ITimerCallback
+    {
+        void onTimer() override
+        {
+            entered = true;
+            // Queued, as an edit made in the editor is.
+            RunLoop::get().callOutside(nullptr, [this] {
+                std::lock_guard<std::mutex> lock(*hostLock);
+                ++sent;
+            });
+            while (!removing.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(5ms); // the removal now waits for this call
+        }
+        std::mutex* hostLock = nullptr;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> removing{false};
+        std::atomic<int> sent{0};
+    } edits;
+    edits.hostLock = &hostLock;
+    RunLoop::get().addTimer(&edits, 1);
+    std::thread runner([&] {
+        while (!edits.entered.load())
+            RunLoop::get().turn();
+    });
+    while (!edits.entered.load())
+        std::this_thread::yield();
+    std::unique_lock<std::mutex> held(hostLock);
+    edits.removing = true;
+    std::thread remover;
+    const bool removed = finishesSoon(remover, [&] { RunLoop::get().removeTimer(&edits); });
+    held.unlock();
+    remover.join();
+    runner.join();
+    EXPECT_TRUE(removed) << "the removal waited for the host's lock";
+    EXPECT_EQ(edits.sent, 1);
+}
+
 // A kit timer started, stopped and re-timed on two threads while a third asks whether
 // it runs: once both are done with a stop, it is not running and fires no more.
 TEST(KitThread, TimerStartedAndStoppedOnSeveralThreads)
