@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+// ThreadSanitizer sees the kit as the mutex it is, so it reports a lock-order
+// inversion between the kit and a host's lock as it would for any mutex.
+#define KIT_ANNOTATE(call) call
+#else
+#define KIT_ANNOTATE(call)
+#endif
+
 namespace VSTGUI {
 
 // One registration. An entry outlives its removal until no call runs on it and no
@@ -68,28 +77,70 @@ void RunLoop::setClock(Clock newClock)
 
 void RunLoop::lockKit()
 {
-    kit.lock();
-    if (depth++ == 0)
-        holder.store(std::this_thread::get_id());
+    if (isMainThread())
+    {
+        ++depth;
+        return;
+    }
+    KIT_ANNOTATE(__tsan_mutex_pre_lock(&holder, 0));
+    {
+        std::unique_lock<std::mutex> lock(kitMutex);
+        const uint64_t ticket = nextTicket++;
+        kitTurn.wait(lock, [&] { return serving == ticket; });
+    }
+    holder.store(std::this_thread::get_id());
+    depth = 1;
+    KIT_ANNOTATE(__tsan_mutex_post_lock(&holder, 0, 0));
 }
 
 bool RunLoop::tryLockKit()
 {
-    if (!kit.try_lock())
-        return false;
-    if (depth++ == 0)
+    if (isMainThread())
+    {
+        ++depth;
+        return true;
+    }
+    KIT_ANNOTATE(__tsan_mutex_pre_lock(&holder, __tsan_mutex_try_lock));
+    bool took = false;
+    {
+        std::lock_guard<std::mutex> lock(kitMutex);
+        // Free, and nobody waiting for a turn.
+        if (serving == nextTicket)
+        {
+            ++nextTicket;
+            took = true;
+        }
+    }
+    if (took)
+    {
         holder.store(std::this_thread::get_id());
-    return true;
+        depth = 1;
+    }
+    KIT_ANNOTATE(__tsan_mutex_post_lock(
+        &holder, __tsan_mutex_try_lock | (took ? 0u : __tsan_mutex_try_lock_failed), 0));
+    return took;
+}
+
+int RunLoop::waitingForKit()
+{
+    std::lock_guard<std::mutex> lock(kitMutex);
+    const uint64_t queued = nextTicket - serving;
+    return queued > 0 ? static_cast<int>(queued - 1) : 0;
 }
 
 void RunLoop::unlockKit()
 {
-    const bool outermost = --depth == 0;
-    if (outermost)
-        holder.store(std::thread::id{});
-    kit.unlock();
-    if (outermost)
-        sendOutsideCalls();
+    if (--depth > 0)
+        return;
+    KIT_ANNOTATE(__tsan_mutex_pre_unlock(&holder, 0));
+    holder.store(std::thread::id{});
+    {
+        std::lock_guard<std::mutex> lock(kitMutex);
+        ++serving;
+    }
+    kitTurn.notify_all();
+    KIT_ANNOTATE(__tsan_mutex_post_unlock(&holder, 0));
+    sendOutsideCalls();
 }
 
 //------------------------------------------------------------------------------------------------

@@ -10,8 +10,9 @@
 // Threads. The kit is turned by one thread at a time, whichever it is. A thread holds
 // the kit (KitLock, recursive) while it opens or closes a frame, runs a callback of
 // the loop, pumps or draws; only the thread that holds it touches frames, controls or
-// the X connection, and isMainThread() answers true there. Another thread waits until
-// the holder is done.
+// the X connection, and isMainThread() answers true there. Threads that wait for the
+// kit get it in the order they asked (a ticket lock): one that lets go and asks again
+// at once queues behind them.
 // A host holds locks of its own while it calls the plug-in, from more than one
 // thread, so the kit is never held across a call out of the plug-in: such calls
 // (edits, automation, resize requests) made while the kit is held wait in a queue of
@@ -60,13 +61,15 @@ public:
     // the audio thread included.
     bool isMainThread() const { return holder.load() == std::this_thread::get_id(); }
 
-    // Takes the kit for the calling thread (recursive); waits while another holds it.
-    // Never on the audio thread. KitLock does both ends.
+    // Takes the kit for the calling thread (recursive); waits its turn while another
+    // holds it. Never on the audio thread. KitLock does both ends.
     void lockKit();
     // The outermost release sends the calls out that this thread queued meanwhile.
     void unlockKit();
-    // Takes the kit only when no other thread holds it; never waits.
+    // Takes the kit only when nobody holds it or waits for it; never waits.
     bool tryLockKit();
+    // Threads waiting for their turn right now.
+    int waitingForKit();
 
     // A call out of the plug-in. While this thread holds the kit, it waits in this
     // thread's queue and runs right after the outermost release, after the calls queued
@@ -125,11 +128,14 @@ private:
     // After the outermost release: the calls out this thread queued, in order.
     void sendOutsideCalls();
 
-    // The kit: taken first; `mutex` and `outsideMutex` inside it, never the other way
-    // round.
-    std::recursive_mutex kit;
+    // The kit: a recursive ticket lock. Taken first; `mutex` and `outsideMutex` inside
+    // it, never the other way round.
+    std::mutex kitMutex;
+    std::condition_variable kitTurn;
+    uint64_t nextTicket = 0; // under kitMutex
+    uint64_t serving = 0;    // the ticket whose turn it is; under kitMutex
+    int depth = 0;           // the holder's nesting; the holder's alone
     std::atomic<std::thread::id> holder{};
-    int depth = 0; // the holder's nesting
 
     mutable std::mutex mutex;
     std::condition_variable callsEnded;

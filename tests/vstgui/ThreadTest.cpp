@@ -298,6 +298,29 @@ bool finishesSoon(std::thread& worker, F f, int seconds = 10)
     return done->load();
 }
 
+// A thread that waits for the kit gets it before the holder, which lets go and asks
+// again at once, has it back.
+TEST(KitThread, WaitingThreadsTakeTheKitInTurn)
+{
+    std::vector<std::string> order;
+    RunLoop::get().lockKit();
+    std::thread waiter([&] {
+        KitLock hold;
+        order.push_back("waiter");
+    });
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (RunLoop::get().waitingForKit() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(RunLoop::get().waitingForKit(), 1);
+    RunLoop::get().unlockKit();
+    {
+        KitLock again;
+        order.push_back("holder");
+    }
+    waiter.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"waiter", "holder"}));
+}
+
 // Timers and event sources come and go without the kit: an effect whose editor is not
 // open is made and released while another thread turns the kit.
 TEST(KitThread, TimersAndSourcesComeAndGoWhileAnotherThreadHoldsTheKit)
