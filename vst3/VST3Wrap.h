@@ -170,7 +170,9 @@ protected:
     virtual tresult restartComponent(int32 flags);
     // Reports a program change that the effect made by itself as an edit of `prog`.
     virtual void reportChangeProgram(int32 program);
-    // The effect asks for a new editor size (its editor's thread).
+    // The effect asks for a new editor size (its editor's thread): the attached
+    // view's plug frame is asked, with no lock of the plug-in held; while no view
+    // is attached, nobody is.
     void sizeWindow(int32 width, int32 height);
     // The effect loaded a preset: re-read every value and tell the host.
     void afterPresetLoad();
@@ -243,8 +245,10 @@ protected:
     std::vector<std::atomic<double>> aftertouchValues; // -1.0: no value yet
     std::vector<std::atomic<double>> controllerValues; // -1.0: no value yet
     char hostName[128] = {};                   // initialize
-    VST3WrapEditorView* editorView = nullptr; // not owned; createView, editorDestroyed
-    // The view that holds the effect's one editor open; set and cleared by the views.
+    // The newest view; not owned; createView, editorDestroyed.
+    VST3WrapEditorView* editorView = nullptr;
+    // The view that holds the effect's one editor open; set and cleared by the views,
+    // read by sizeWindow, always under the kit's lock (KitLock).
     VST3WrapEditorView* attachedView = nullptr;
 
 private:
