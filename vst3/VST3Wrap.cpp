@@ -343,8 +343,12 @@ tresult PLUGIN_API VST3Wrap::setupProcessing(ProcessSetup& setup)
     // would then run blocks on.
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
         return kResultFalse;
+    // Nor one with a rate that process would keep from the effect.
+    float rate = 0.f;
+    if (!takeSampleRate(setup.sampleRate, rate))
+        return kResultFalse;
     processSetup = setup;
-    effect->setSampleRate(static_cast<float>(setup.sampleRate));
+    effect->setSampleRate(rate);
     effect->setBlockSize(setup.maxSamplesPerBlock);
     isOffline.store(setup.processMode == kOffline, std::memory_order_relaxed);
     effect->suspend();

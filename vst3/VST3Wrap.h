@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Steinberg {
@@ -144,6 +145,9 @@ public:
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
     // Passes rate and block size to the effect and restarts it (suspend, resume).
+    // A sample size that canProcessSampleSize refuses, or a rate that process would
+    // not pass on either (takeSampleRate), is refused: kResultFalse, the set-up
+    // unchanged.
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     // Some hosts call this on the audio thread, between two blocks.
     tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE;
@@ -212,6 +216,17 @@ protected:
     static ParamValue limitedToUnitRange(ParamValue value)
     {
         return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+    }
+    // A host's sample rate as the effect keeps it, in single precision. Only a rate
+    // above 0 and finite there reaches the effect; NaN, 0, negative rates and
+    // doubles that narrow to an infinity (1e300) or to 0 (1e-300) are no rate to
+    // run at. False when the rate is to be ignored.
+    static bool takeSampleRate(double rate, float& narrowed)
+    {
+        if (!(rate > 0.0 && rate <= static_cast<double>(std::numeric_limits<float>::max())))
+            return false;
+        narrowed = static_cast<float>(rate);
+        return narrowed > 0.f;
     }
 
     //---data--------
