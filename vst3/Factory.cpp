@@ -5,6 +5,8 @@
 #include "PluginFactory.h"
 #include "VST3Wrap.h"
 
+#include "base/source/updatehandler.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,13 @@ IPluginFactory* LibGetPluginFactory(const char* name, const char* subCategories,
         gPluginFactory->addRef();
         return gPluginFactory;
     }
+    // The SDK's singletons that every instance reaches (the update handler, and
+    // the register lock that its creation makes) are made lazily by the first
+    // instance, without a guard against two first instances at once. A host
+    // makes no instance before it has a factory, and every factory comes from
+    // here under the lock: made now, they exist before any instance on any
+    // thread. The SDK still releases them when the library goes.
+    UpdateHandler::instance();
     gPluginFactory = new CPluginFactory(factoryInfo);
 
     const FUID id = makeClassId(name, uniqueId);

@@ -3,6 +3,7 @@
 #include "VST3WrapEditorView.h"
 
 #include "VendorTags.h"
+#include "runloop.h"
 
 #include "pluginterfaces/base/fstrdefs.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
@@ -342,8 +343,12 @@ tresult PLUGIN_API VST3Wrap::setupProcessing(ProcessSetup& setup)
     // would then run blocks on.
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
         return kResultFalse;
+    // Nor one with a rate that process would keep from the effect.
+    float rate = 0.f;
+    if (!takeSampleRate(setup.sampleRate, rate))
+        return kResultFalse;
     processSetup = setup;
-    effect->setSampleRate(static_cast<float>(setup.sampleRate));
+    effect->setSampleRate(rate);
     effect->setBlockSize(setup.maxSamplesPerBlock);
     isOffline.store(setup.processMode == kOffline, std::memory_order_relaxed);
     effect->suspend();
@@ -687,9 +692,22 @@ tresult VST3Wrap::restartComponent(int32 flags)
 
 void VST3Wrap::sizeWindow(int32 width, int32 height)
 {
-    // The view asks the host's plug frame; without a view there is nobody to ask.
-    if (editorView)
-        editorView->setSize(width, height);
+    // The attached view asks the host's plug frame; while none is attached there
+    // is nobody to ask. The kit's lock guards attachedView only: the host is
+    // called after it is left, with a reference of our own keeping the view.
+    VST3WrapEditorView* view = nullptr;
+    {
+        VSTGUI::KitLock hold;
+        view = attachedView;
+        // No reference was left: the view is being destroyed, and its destructor
+        // clears attachedView under the kit. It is left alone.
+        if (view && static_cast<int32>(view->addRef()) <= 1)
+            view = nullptr;
+    }
+    if (!view)
+        return;
+    view->setSize(width, height);
+    view->release();
 }
 
 void VST3Wrap::afterPresetLoad()
@@ -703,8 +721,8 @@ void VST3Wrap::afterPresetLoad()
 //------------------------------------------------------------------------------------------------
 // Editor
 
-// The name is not examined: every call makes a new view, and the newest is the one
-// that the effect's size requests reach.
+// The name is not examined: every call makes a new view. The effect's size
+// requests reach the one attached, not the newest.
 IPlugView* PLUGIN_API VST3Wrap::createView(FIDString /*name*/)
 {
     // The view drives the editor through its AEffGUIEditor binding; an editor of

@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace Steinberg {
@@ -144,6 +145,9 @@ public:
     uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE;
     // Passes rate and block size to the effect and restarts it (suspend, resume).
+    // A sample size that canProcessSampleSize refuses, or a rate that process would
+    // not pass on either (takeSampleRate), is refused: kResultFalse, the set-up
+    // unchanged.
     tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
     // Some hosts call this on the audio thread, between two blocks.
     tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE;
@@ -170,7 +174,9 @@ protected:
     virtual tresult restartComponent(int32 flags);
     // Reports a program change that the effect made by itself as an edit of `prog`.
     virtual void reportChangeProgram(int32 program);
-    // The effect asks for a new editor size (its editor's thread).
+    // The effect asks for a new editor size (its editor's thread): the attached
+    // view's plug frame is asked, with no lock of the plug-in held; while no view
+    // is attached, nobody is.
     void sizeWindow(int32 width, int32 height);
     // The effect loaded a preset: re-read every value and tell the host.
     void afterPresetLoad();
@@ -211,6 +217,17 @@ protected:
     {
         return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
     }
+    // A host's sample rate as the effect keeps it, in single precision. Only a rate
+    // above 0 and finite there reaches the effect; NaN, 0, negative rates and
+    // doubles that narrow to an infinity (1e300) or to 0 (1e-300) are no rate to
+    // run at. False when the rate is to be ignored.
+    static bool takeSampleRate(double rate, float& narrowed)
+    {
+        if (!(rate > 0.0 && rate <= static_cast<double>(std::numeric_limits<float>::max())))
+            return false;
+        narrowed = static_cast<float>(rate);
+        return narrowed > 0.f;
+    }
 
     //---data--------
     // MIDI events that the effect sent from its processing, waiting for the next
@@ -243,8 +260,10 @@ protected:
     std::vector<std::atomic<double>> aftertouchValues; // -1.0: no value yet
     std::vector<std::atomic<double>> controllerValues; // -1.0: no value yet
     char hostName[128] = {};                   // initialize
-    VST3WrapEditorView* editorView = nullptr; // not owned; createView, editorDestroyed
-    // The view that holds the effect's one editor open; set and cleared by the views.
+    // The newest view; not owned; createView, editorDestroyed.
+    VST3WrapEditorView* editorView = nullptr;
+    // The view that holds the effect's one editor open; set and cleared by the views,
+    // read by sizeWindow, always under the kit's lock (KitLock).
     VST3WrapEditorView* attachedView = nullptr;
 
 private:

@@ -284,21 +284,16 @@ tresult PLUGIN_API VST3Wrap::process(ProcessData& data)
     if (const ProcessContext* context = data.processContext)
     {
         timeInfo->sampleRate = context->sampleRate;
-        const double rate = context->sampleRate;
-        // Only a usable rate reaches the effect: NaN, infinities and negative
-        // rates would turn its coefficients into NaN. The effect keeps its rate
-        // in single precision, so that is where a change is seen: a host rate
-        // such as 48000.1 never equals its float and would restart the effect
+        // Only a usable rate reaches the effect (takeSampleRate). The effect keeps
+        // its rate in single precision, so that is where a change is seen: a host
+        // rate such as 48000.1 never equals its float and would restart the effect
         // on every block.
-        if (rate > 0.0 && rate <= 3.4e38)
+        float narrowed = 0.f;
+        if (takeSampleRate(context->sampleRate, narrowed) && narrowed != effect->getSampleRate())
         {
-            const float narrowed = static_cast<float>(rate);
-            if (narrowed != effect->getSampleRate())
-            {
-                effect->setSampleRate(narrowed);
-                effect->suspend();
-                effect->resume();
-            }
+            effect->setSampleRate(narrowed);
+            effect->suspend();
+            effect->resume();
         }
         copyTime(*context, *timeInfo);
     }

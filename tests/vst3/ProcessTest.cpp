@@ -316,6 +316,9 @@ TEST_F(Process, SampleRateChangeRestartsOnce)
         {std::nan(""), {}},
         {-48000.0, {}},
         {HUGE_VAL, {}},
+        // Finite doubles that the effect's single precision makes inf and 0.
+        {1e300, {}},
+        {1e-300, {}},
     };
     for (const Case& c : cases)
     {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,53 @@ TEST(Setup, SampleSizeTheEffectCannotTakeIsRefused)
             EXPECT_EQ(stored.maxSamplesPerBlock, 1024);
             EXPECT_EQ(stored.sampleRate, 44100.0);
             EXPECT_EQ(stored.processMode, kRealtime);
+            EXPECT_TRUE(effect->log.empty());
+            EXPECT_FALSE(wrap->isOffline.load());
+        }
+    }
+}
+
+// A rate that process would keep from the effect is refused here too, as the
+// effect would get it: nothing of the set-up is stored and the effect is not
+// restarted. 1e300 and 1e-300 are finite doubles that narrow to inf and 0.
+TEST(Setup, UnusableSampleRateIsRefused)
+{
+    struct Case
+    {
+        double rate;
+        tresult expected;
+    };
+    const Case cases[] = {
+        {std::nan(""), kResultFalse}, {0.0, kResultFalse},    {-48000.0, kResultFalse},
+        {1e300, kResultFalse},        {1e-300, kResultFalse}, {HUGE_VAL, kResultFalse},
+        {96000.0, kResultOk},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        TestEffect* effect = nullptr;
+        WrapPtr wrap = makeTestWrap(TestEffectConfig{}, &effect);
+        ProcessSetup before{kRealtime, kSample32, 512, 48000.0};
+        ASSERT_EQ(wrap->setupProcessing(before), kResultOk);
+        effect->log.clear();
+
+        ProcessSetup setup{kOffline, kSample32, 256, c.rate};
+        EXPECT_EQ(wrap->setupProcessing(setup), c.expected);
+        const ProcessSetup& stored = wrap->processSetup;
+        if (c.expected == kResultOk)
+        {
+            EXPECT_EQ(stored.sampleRate, c.rate);
+            EXPECT_EQ(effect->getSampleRate(), static_cast<float>(c.rate));
+            EXPECT_EQ(effect->log, (std::vector<std::string>{"rate 96000", "block 256",
+                                                             "suspend", "resume"}));
+            EXPECT_TRUE(wrap->isOffline.load());
+        }
+        else
+        {
+            EXPECT_EQ(stored.sampleRate, 48000.0);
+            EXPECT_EQ(stored.maxSamplesPerBlock, 512);
+            EXPECT_EQ(stored.processMode, kRealtime);
+            EXPECT_EQ(effect->getSampleRate(), 48000.f);
             EXPECT_TRUE(effect->log.empty());
             EXPECT_FALSE(wrap->isOffline.load());
         }

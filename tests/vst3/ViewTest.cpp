@@ -427,8 +427,9 @@ TEST_F(View, SizeRequestsOfTheEffectReachThePlugFrame)
     EXPECT_EQ(r.right, 300);
     EXPECT_EQ(r.bottom, 200);
 
-    // Through the host callback: the height is narrowed to 32 bits; products past the
-    // 32-bit range saturate.
+    // Through the host callback, to the attached view: the height is narrowed to 32
+    // bits; products past the 32-bit range saturate.
+    ASSERT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
     plugFrame.resizes.clear();
     const VstIntPtr height = static_cast<VstIntPtr>((int64_t{1} << 32) + 480);
     EXPECT_EQ(effect->host(audioMasterSizeWindow, 640, height), 0);
@@ -438,19 +439,90 @@ TEST_F(View, SizeRequestsOfTheEffectReachThePlugFrame)
     EXPECT_EQ(plugFrame.resizes[0].rect.bottom, 480);
     EXPECT_EQ(plugFrame.resizes[1].rect.right, 2147483647);
     EXPECT_EQ(plugFrame.resizes[1].rect.bottom, -2147483647 - 1);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
 
-    // A newer view gets the requests; none after the newest is gone.
-    ViewPtr newer;
-    create(newer);
-    FakePlugFrame newerFrame;
-    newer->setFrame(&newerFrame);
+// A plug frame that notes whether the plug-in held the GUI kit's lock when it asked
+// for a resize: the plug-in never calls its host while holding a lock.
+class KitCheckingPlugFrame : public FakePlugFrame
+{
+public:
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        if (VSTGUI::RunLoop::get().isMainThread())
+            ++callsUnderKitLock;
+        return FakePlugFrame::resizeView(view, newSize);
+    }
+    int callsUnderKitLock = 0;
+};
+
+// One view of the adapter is attached at a time: the effect's size requests reach
+// that one, not a newer view whose attaching was refused, and nobody while none is
+// attached.
+TEST_F(View, SizeRequestsReachTheAttachedViewOnly)
+{
+    ViewPtr first, second;
+    VST3WrapEditorView* a = create(first);
+    create(second);
+    KitCheckingPlugFrame frameA, frameB;
+    first->setFrame(&frameA);
+    second->setFrame(&frameB);
+
+    EXPECT_EQ(effect->host(audioMasterSizeWindow, 300, 200), 0);
+    EXPECT_TRUE(frameA.resizes.empty() && frameB.resizes.empty()) << "nothing is attached";
+
+    ASSERT_EQ(first->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    ASSERT_EQ(second->attached(nullptr, "X11EmbedWindowID"), kResultFalse);
+    const int32 refs = a->getRefCount();
+    EXPECT_EQ(effect->host(audioMasterSizeWindow, 300, 200), 0);
+    ASSERT_EQ(frameA.resizes.size(), 1u);
+    EXPECT_EQ(frameA.resizes[0].view, first.get());
+    EXPECT_EQ(frameA.resizes[0].rect.right, 300);
+    EXPECT_EQ(frameA.resizes[0].rect.bottom, 200);
+    EXPECT_TRUE(frameB.resizes.empty()) << "the newest view is not the one shown";
+    EXPECT_EQ(a->getRefCount(), refs) << "the reference taken for the request is given back";
+
+    // The refused view goes; the shown one still gets the requests.
+    second.reset();
+    effect->host(audioMasterSizeWindow, 320, 240);
+    ASSERT_EQ(frameA.resizes.size(), 2u);
+    EXPECT_EQ(frameA.resizes[1].rect.right, 320);
+
+    // Removed: nobody is asked until a view is attached again.
+    EXPECT_EQ(first->removed(), kResultOk);
     effect->host(audioMasterSizeWindow, 10, 20);
-    EXPECT_EQ(newerFrame.resizes.size(), 1u);
-    EXPECT_EQ(plugFrame.resizes.size(), 2u);
-    newer.reset();
-    EXPECT_EQ(effect->host(audioMasterSizeWindow, 10, 20), 0);
-    EXPECT_EQ(plugFrame.resizes.size(), 2u);
-    EXPECT_EQ(newerFrame.resizes.size(), 1u);
+    EXPECT_EQ(frameA.resizes.size(), 2u);
+    ASSERT_EQ(first->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    effect->host(audioMasterSizeWindow, 10, 20);
+    EXPECT_EQ(frameA.resizes.size(), 3u);
+    EXPECT_EQ(first->removed(), kResultOk);
+    EXPECT_EQ(frameA.callsUnderKitLock, 0);
+}
+
+// A host that releases the attached view, and the effect asks for a size while the
+// view's destruction is under way (here from the host's loop, as the view gives its
+// timer back): a view that the host let go of is not resized.
+TEST_F(View, SizeRequestDuringTheViewsDestructionAsksNobody)
+{
+    class RequestingPlugFrame : public FakePlugFrame
+    {
+    public:
+        tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
+        {
+            if (effect)
+                effect->host(audioMasterSizeWindow, 300, 200);
+            return FakePlugFrame::unregisterTimer(handler);
+        }
+        TestEffect* effect = nullptr;
+    };
+    ViewPtr view;
+    create(view);
+    RequestingPlugFrame plugFrame;
+    view->setFrame(&plugFrame);
+    ASSERT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kResultOk);
+    plugFrame.effect = effect;
+    view.reset(); // released while attached
+    EXPECT_TRUE(plugFrame.resizes.empty());
 }
 
 TEST_F(View, EditGesturesOfTheEditorInterfaceReachTheHost)
