@@ -235,17 +235,7 @@ bool RunLoop::add(Entry* entry)
     std::lock_guard<std::mutex> lock(mutex);
     // A callback added again takes its new period; a call of the old registration that
     // runs meanwhile ends as it would.
-    auto it = std::find_if(entries.begin(), entries.end(), [entry](const Entry* e) {
-        return (e->timer != nullptr) == (entry->timer != nullptr) &&
-               e->callback() == entry->callback();
-    });
-    if (it != entries.end())
-    {
-        (*it)->registered = false;
-        retired.push_back(*it);
-        entries.erase(it);
-        collect();
-    }
+    takeOff(entry->timer != nullptr, entry->callback());
     entry->due = now() + entry->period;
     entry->registered = true;
     entries.push_back(entry);
@@ -257,6 +247,11 @@ bool RunLoop::unlist(bool timer, const void* callback)
     if (!callback)
         return false;
     std::lock_guard<std::mutex> lock(mutex);
+    return takeOff(timer, callback);
+}
+
+bool RunLoop::takeOff(bool timer, const void* callback)
+{
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry* e) {
         return (e->timer != nullptr) == timer && e->callback() == callback;
     });
@@ -307,8 +302,7 @@ void RunLoop::hostLoopStarted()
 
 void RunLoop::hostLoopStopped()
 {
-    if (hostLoops.load() > 0)
-        --hostLoops;
+    --hostLoops;
 }
 
 std::vector<int> RunLoop::eventDescriptors() const
@@ -372,19 +366,13 @@ void RunLoop::collect()
     retired.erase(kept, retired.end());
 }
 
-void RunLoop::turn()
-{
-    runTurn();
-}
-
 void RunLoop::pump()
 {
-    if (hostDrives())
-        return;
-    runTurn();
+    if (!hostDrives())
+        turn();
 }
 
-void RunLoop::runTurn()
+void RunLoop::turn()
 {
     KitLock hold;
     std::vector<Entry*> held;

@@ -94,7 +94,8 @@ public:
     int waitingRemovals() const;
 
     // A host's loop drives the kit from now on (counted: several views may each have
-    // their host's loop), or no longer. Any thread; no kit taken.
+    // their host's loop), or no longer; one stop for each start. Any thread; no kit
+    // taken.
     void hostLoopStarted();
     void hostLoopStopped();
     bool hostDrives() const { return hostLoops.load() > 0; }
@@ -120,9 +121,10 @@ private:
 
     bool add(Entry* entry);
     bool unlist(bool timer, const void* callback);
+    // Moves the callback's entry to the retired ones. Under `mutex`.
+    bool takeOff(bool timer, const void* callback);
     void awaitCallsOf(const void* callback);
     void call(Entry* entry);
-    void runTurn();
     // Frees the removed entries that nobody calls or holds. Under `mutex`.
     void collect();
     // After the outermost release: the calls out this thread queued, in order.
