@@ -103,9 +103,10 @@ bool RunLoop::tryLockKit()
     KIT_ANNOTATE(__tsan_mutex_pre_lock(&holder, __tsan_mutex_try_lock));
     bool took = false;
     {
-        std::lock_guard<std::mutex> lock(kitMutex);
+        // Never waits, not even for the ticket counter.
+        std::unique_lock<std::mutex> lock(kitMutex, std::try_to_lock);
         // Free, and nobody waiting for a turn.
-        if (serving == nextTicket)
+        if (lock.owns_lock() && serving == nextTicket)
         {
             ++nextTicket;
             took = true;
