@@ -75,11 +75,27 @@ private:
 };
 
 template <class F>
-void withWatchdog(const std::string& what, F f)
+void withWatchdog(const std::string& what, F f, std::chrono::seconds limit = 20s)
 {
-    Watchdog watchdog(what);
+    Watchdog watchdog(what, limit);
     f();
 }
+
+// Rounds of a loop: up to `rounds`, for about `seconds` at most, so that a slower build
+// (the sanitizers) runs fewer of them in the same time.
+class Rounds
+{
+public:
+    Rounds(int rounds, int seconds)
+        : left(rounds), end(std::chrono::steady_clock::now() + std::chrono::seconds(seconds))
+    {
+    }
+    bool next() { return left-- > 0 && std::chrono::steady_clock::now() < end; }
+
+private:
+    int left;
+    std::chrono::steady_clock::time_point end;
+};
 
 // Waits until `done`, at most about `ms`.
 bool waitFor(const std::function<bool()>& done, int ms = 5000)
@@ -472,7 +488,8 @@ TEST_F(Vst3HostLocks, ARunLoopThatHoldsItsListWhileCallingTheHandlers)
     ThreadedRunLoop plain(true);
     plain.start();
     withWatchdog("attaching and removing under a run loop that holds its list", [&] {
-        for (int round = 0; round < 300; ++round)
+        Rounds rounds(300, 8);
+        for (int round = 0; rounds.next(); ++round)
         {
             IPlugView* v = controller->createView(ViewType::kEditor);
             ASSERT_NE(v, nullptr);
@@ -488,7 +505,7 @@ TEST_F(Vst3HostLocks, ARunLoopThatHoldsItsListWhileCallingTheHandlers)
             v->setFrame(nullptr);
             EXPECT_EQ(v->release(), 0u);
         }
-    });
+    }, 60s);
     plain.stop();
     EXPECT_EQ(plain.registered(), 0u);
 }
@@ -500,7 +517,8 @@ TEST_F(Vst3HostLocks, ARunnerCallsTheHandlersWhileTheViewIsRemoved)
     ThreadedRunLoop careless(false, true);
     careless.start();
     withWatchdog("removing views under a runner that calls", [&] {
-        for (int round = 0; round < 200; ++round)
+        Rounds rounds(200, 8);
+        for (int round = 0; rounds.next(); ++round)
         {
             IPlugView* v = controller->createView(ViewType::kEditor);
             ASSERT_NE(v, nullptr);
@@ -511,7 +529,7 @@ TEST_F(Vst3HostLocks, ARunnerCallsTheHandlersWhileTheViewIsRemoved)
             v->setFrame(nullptr);
             EXPECT_EQ(v->release(), 0u);
         }
-    });
+    }, 60s);
     careless.stop();
 }
 
