@@ -3,7 +3,6 @@
 #include "runloop.h"
 
 #include <atomic>
-#include <cstring>
 #include <mutex>
 
 namespace Steinberg {
@@ -40,19 +39,9 @@ public:
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
     {
-        if (std::memcmp(iid, FUnknown::iid, sizeof(TUID)) == 0 ||
-            std::memcmp(iid, Linux::ITimerHandler::iid, sizeof(TUID)) == 0)
-        {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultOk;
-        }
-        if (std::memcmp(iid, Linux::IEventHandler::iid, sizeof(TUID)) == 0)
-        {
-            addRef();
-            *obj = static_cast<Linux::IEventHandler*>(this);
-            return kResultOk;
-        }
+        QUERY_INTERFACE(iid, obj, FUnknown::iid, Linux::ITimerHandler)
+        QUERY_INTERFACE(iid, obj, Linux::ITimerHandler::iid, Linux::ITimerHandler)
+        QUERY_INTERFACE(iid, obj, Linux::IEventHandler::iid, Linux::IEventHandler)
         *obj = nullptr;
         return kNoInterface;
     }
