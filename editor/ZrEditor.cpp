@@ -90,7 +90,8 @@ ZrEditor::ZrEditor(void* effect) : AEffGUIEditor(effect)
     rect.left = 0;
     rect.bottom = static_cast<VstInt16>(kEditorHeight);
     rect.right = static_cast<VstInt16>(kEditorWidth);
-    idleTimer = new CVSTGUITimer(this, kCreatedPeriod);
+    // Fired only when a host drives this editor (see RunLoop).
+    idleTimer = new CVSTGUITimer(this, kCreatedPeriod, false, loopOwner());
     idleTimer->start();
 }
 

@@ -51,17 +51,26 @@ public:
     void PLUGIN_API onTimer() override { turn(); }
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor /*fd*/) override { turn(); }
 
-    // Set before the host is given the handler, cleared before it is taken back.
-    std::atomic<bool> live{false};
+    // Set before the host is given the handler, cleared before it is taken back;
+    // `owner` is written before `live` is set and read after it was seen set.
+    void goLive(const void* editor)
+    {
+        owner.store(editor, std::memory_order_relaxed);
+        live.store(true, std::memory_order_release);
+    }
+    void goIdle() { live.store(false); }
 
 private:
     Handler() = default;
 
     void turn()
     {
-        if (live.load())
-            VSTGUI::RunLoop::get().turn();
+        if (live.load(std::memory_order_acquire))
+            VSTGUI::RunLoop::get().turn(owner.load(std::memory_order_relaxed));
     }
+
+    std::atomic<bool> live{false};
+    std::atomic<const void*> owner{nullptr};
 
     static std::mutex& poolMutex()
     {
@@ -78,7 +87,7 @@ private:
     bool inUse = false;          // under the pool's mutex
 };
 
-HostRunLoop::HostRunLoop(Linux::IRunLoop* loop) : loop(loop)
+HostRunLoop::HostRunLoop(Linux::IRunLoop* loop, const void* owner) : loop(loop), owner(owner)
 {
 }
 
@@ -94,26 +103,26 @@ bool HostRunLoop::start()
     started = true;
     // Before the host hears of us: a host may call a handler from inside its
     // registration.
-    VSTGUI::RunLoop::get().hostLoopStarted();
+    VSTGUI::RunLoop::get().hostLoopStarted(owner);
     tick = Handler::acquire();
-    tick->live.store(true);
+    tick->goLive(owner);
     if (loop->registerTimer(tick, kTickMs) != kResultOk)
     {
-        tick->live.store(false);
+        tick->goIdle();
         Handler::giveBack(tick);
         tick = nullptr;
     }
-    for (int fd : VSTGUI::RunLoop::get().eventDescriptors())
+    for (int fd : VSTGUI::RunLoop::get().eventDescriptors(owner))
     {
         Handler* watcher = Handler::acquire();
-        watcher->live.store(true);
+        watcher->goLive(owner);
         if (loop->registerEventHandler(watcher, fd) == kResultOk)
         {
             watchers.push_back(watcher);
         }
         else
         {
-            watcher->live.store(false);
+            watcher->goIdle();
             Handler::giveBack(watcher);
         }
     }
@@ -132,19 +141,19 @@ void HostRunLoop::stop()
     started = false;
     if (tick)
     {
-        tick->live.store(false);
+        tick->goIdle();
         loop->unregisterTimer(tick);
         Handler::giveBack(tick);
         tick = nullptr;
     }
     for (Handler* watcher : watchers)
     {
-        watcher->live.store(false);
+        watcher->goIdle();
         loop->unregisterEventHandler(watcher);
         Handler::giveBack(watcher);
     }
     watchers.clear();
-    VSTGUI::RunLoop::get().hostLoopStopped();
+    VSTGUI::RunLoop::get().hostLoopStopped(owner);
 }
 
 } // namespace Vst

@@ -1,8 +1,9 @@
 // The GUI kit's run loop on top of a VST 3 host's Linux run loop: while an editor
-// view is attached, one tick timer and a handler for each of the kit's event
-// descriptors (the X connection) are registered with the host's IRunLoop, and each
-// of the host's calls turns the kit (RunLoop::turn) on whatever thread the host
-// calls from; the kit's own timers are due or not by its own clock.
+// view is attached, one tick timer and a handler for each of the editor's event
+// descriptors (its window's X connection) are registered with the host's IRunLoop,
+// and each of the host's calls turns the kit for that editor (RunLoop::turn(owner))
+// on whatever thread the host calls from; the editor's timers are due or not by the
+// kit's own clock. Another editor's registrations never turn this one.
 //
 // A host may hold its handler list's lock while it calls a handler, and that call
 // waits for the kit: so start and stop are called without the kit, and the handlers
@@ -25,8 +26,9 @@ public:
     // How often the host's loop turns the kit.
     static constexpr Linux::TimerInterval kTickMs = 5;
 
-    // Keeps a reference to the host's loop until destroyed.
-    explicit HostRunLoop(Linux::IRunLoop* loop);
+    // Keeps a reference to the host's loop until destroyed. `owner` is the editor the
+    // loop drives (AEffGUIEditor::loopOwner).
+    explicit HostRunLoop(Linux::IRunLoop* loop, const void* owner = nullptr);
     // Stops.
     ~HostRunLoop();
 
@@ -46,6 +48,7 @@ private:
     class Handler;
 
     IPtr<Linux::IRunLoop> loop;
+    const void* owner;
     Handler* tick = nullptr;
     std::vector<Handler*> watchers;
     bool started = false;

@@ -39,7 +39,9 @@ VST3WrapEditorView::VST3WrapEditorView(void* controller, AEffGUIEditor* editor,
     ERect* size = nullptr;
     if (editor && editor->getRect(&size) && size)
         rect = ViewRect(size->left, size->top, size->right, size->bottom);
-    timer = new VSTGUI::CVSTGUITimer(this, kIdleMs, false);
+    // Fired only in a turn for the editor: by the handlers this view registers with the
+    // host's loop.
+    timer = new VSTGUI::CVSTGUITimer(this, kIdleMs, false, editor ? editor->loopOwner() : nullptr);
 }
 
 VST3WrapEditorView::~VST3WrapEditorView()
@@ -131,7 +133,7 @@ tresult PLUGIN_API VST3WrapEditorView::attached(void* parent, FIDString /*type*/
         // the host's loop from now on.
         if (opened)
         {
-            hostRunLoop = std::make_unique<HostRunLoop>(loop);
+            hostRunLoop = std::make_unique<HostRunLoop>(loop, editor->loopOwner());
             if (!hostRunLoop->start())
                 hostRunLoop.reset();
         }

@@ -38,6 +38,13 @@ public:
 
     AudioEffect* getEffect() override { return effect; }
 
+    // What the kit's run loop knows the editor by: its timers and its window's events
+    // run only in a turn for this owner (see RunLoop).
+    const void* loopOwner() const
+    {
+        return static_cast<const VSTGUI::VSTGUIEditorInterface*>(this);
+    }
+
 protected:
     ERect rect{0, 0, 0, 0};
     bool inIdleStuff = false;

@@ -269,7 +269,7 @@ void CFrame::invalid()
 void CFrame::idle()
 {
     KitLock hold;
-    RunLoop::get().pump();
+    RunLoop::get().pump(editor);
     if (CView::isDirty())
     {
         CView::setDirty(false);

@@ -74,8 +74,8 @@ public:
     CView* getMouseDownView() const { return mouseDownView; }
 
     // Redraws every dirty view and whatever was invalidated, with the kit held; it also
-    // turns our own run loop, which is how a VST 2.4 host's effEditIdle drives timers
-    // and window events.
+    // turns our own run loop for the frame's editor, which is how a VST 2.4 host's
+    // effEditIdle drives that editor's timers and window events.
     void idle();
     // Draws the invalidated region now, with the kit held.
     void paintPending();

@@ -4,8 +4,9 @@ namespace VSTGUI {
 
 const IdStringPtr CVSTGUITimer::kMsgTimer = "timer fired";
 
-CVSTGUITimer::CVSTGUITimer(CBaseObject* timerObject, uint32_t fireTime, bool doStart)
-    : timerObject(timerObject), fireTime(fireTime)
+CVSTGUITimer::CVSTGUITimer(CBaseObject* timerObject, uint32_t fireTime, bool doStart,
+                           const void* owner)
+    : timerObject(timerObject), owner(owner), fireTime(fireTime)
 {
     if (doStart)
         start();
@@ -21,7 +22,7 @@ bool CVSTGUITimer::start()
     std::lock_guard<std::mutex> lock(guard);
     if (running.load())
         return false;
-    running.store(RunLoop::get().addTimer(this, fireTime.load()));
+    running.store(RunLoop::get().addTimer(this, fireTime.load(), owner));
     return running.load();
 }
 
@@ -46,7 +47,7 @@ bool CVSTGUITimer::setFireTime(uint32_t newFireTime)
     fireTime.store(newFireTime);
     // A running timer is registered again with the new period.
     if (running.load())
-        running.store(RunLoop::get().addTimer(this, newFireTime));
+        running.store(RunLoop::get().addTimer(this, newFireTime, owner));
     return true;
 }
 

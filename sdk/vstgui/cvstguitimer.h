@@ -1,5 +1,6 @@
-// A periodic timer on the kit's run loop that notifies a target object. It fires on
-// the loop's thread; it may be made, started, stopped and released on any other
+// A periodic timer on the kit's run loop that notifies a target object. It fires in a
+// turn of the loop for its owner (the editor it works for, see RunLoop), on the
+// thread that turns it; it may be made, started, stopped and released on any other
 // (not the audio thread): once stop or the last forget returns, it fires no more.
 // None of them takes the kit (see RunLoop): an effect may make and release its
 // editor's timer while another thread turns the kit.
@@ -17,7 +18,9 @@ class CVSTGUITimer : public CBaseObject, private ITimerCallback
 {
 public:
     // The target is not owned; it receives notify(timer, kMsgTimer) at each firing.
-    CVSTGUITimer(CBaseObject* timerObject, uint32_t fireTime = 100, bool doStart = false);
+    // `owner` names the editor whose driver fires the timer (null: the kit's own).
+    CVSTGUITimer(CBaseObject* timerObject, uint32_t fireTime = 100, bool doStart = false,
+                 const void* owner = nullptr);
     // A timer that still runs stops when its last reference goes.
     ~CVSTGUITimer() override;
 
@@ -35,6 +38,7 @@ private:
     void onTimer() override;
 
     CBaseObject* timerObject;
+    const void* const owner;
     // Start, stop and setFireTime one at a time; never held while a stop waits for a
     // firing on another thread, which may itself start or stop this timer.
     std::mutex guard;

@@ -18,8 +18,13 @@ namespace VSTGUI {
 // turn or waiting call holds it.
 struct RunLoop::Entry
 {
-    Entry(ITimerCallback* timer, uint32_t period) : timer(timer), period(period) {}
-    Entry(IEventCallback* source, int fd) : source(source), fd(fd) {}
+    Entry(ITimerCallback* timer, uint32_t period, const void* owner)
+        : timer(timer), owner(owner), period(period)
+    {
+    }
+    Entry(IEventCallback* source, int fd, const void* owner) : source(source), owner(owner), fd(fd)
+    {
+    }
 
     const void* callback() const
     {
@@ -28,6 +33,7 @@ struct RunLoop::Entry
 
     ITimerCallback* const timer = nullptr;
     IEventCallback* const source = nullptr;
+    const void* const owner; // only a turn for this owner calls it
     const uint32_t period = 0;
     const int fd = -1;
     // Guarded by the loop's mutex:
@@ -198,11 +204,11 @@ void RunLoop::sendOutsideCalls()
 //------------------------------------------------------------------------------------------------
 // Registration, on any thread but the audio thread
 
-bool RunLoop::addTimer(ITimerCallback* timer, uint32_t periodMs)
+bool RunLoop::addTimer(ITimerCallback* timer, uint32_t periodMs, const void* owner)
 {
     if (!timer)
         return false;
-    return add(new Entry(timer, std::max<uint32_t>(periodMs, 1)));
+    return add(new Entry(timer, std::max<uint32_t>(periodMs, 1), owner));
 }
 
 bool RunLoop::removeTimer(ITimerCallback* timer)
@@ -217,11 +223,11 @@ bool RunLoop::unlistTimer(ITimerCallback* timer)
     return unlist(true, timer);
 }
 
-bool RunLoop::addEventHandler(IEventCallback* handler, int fd)
+bool RunLoop::addEventHandler(IEventCallback* handler, int fd, const void* owner)
 {
     if (!handler)
         return false;
-    return add(new Entry(handler, fd));
+    return add(new Entry(handler, fd, owner));
 }
 
 bool RunLoop::removeEventHandler(IEventCallback* handler)
@@ -296,22 +302,35 @@ int RunLoop::waitingRemovals() const
 //------------------------------------------------------------------------------------------------
 // Host loops
 
-void RunLoop::hostLoopStarted()
+void RunLoop::hostLoopStarted(const void* owner)
 {
+    std::lock_guard<std::mutex> lock(mutex);
+    driven.push_back(owner);
     ++hostLoops;
 }
 
-void RunLoop::hostLoopStopped()
+void RunLoop::hostLoopStopped(const void* owner)
 {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = std::find(driven.begin(), driven.end(), owner);
+    if (it == driven.end())
+        return;
+    driven.erase(it);
     --hostLoops;
 }
 
-std::vector<int> RunLoop::eventDescriptors() const
+bool RunLoop::hostDrives(const void* owner) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return std::find(driven.begin(), driven.end(), owner) != driven.end();
+}
+
+std::vector<int> RunLoop::eventDescriptors(const void* owner) const
 {
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<int> fds;
     for (const Entry* e : entries)
-        if (e->source && std::find(fds.begin(), fds.end(), e->fd) == fds.end())
+        if (e->source && e->owner == owner && std::find(fds.begin(), fds.end(), e->fd) == fds.end())
             fds.push_back(e->fd);
     return fds;
 }
@@ -367,23 +386,23 @@ void RunLoop::collect()
     retired.erase(kept, retired.end());
 }
 
-void RunLoop::pump()
+void RunLoop::pump(const void* owner)
 {
-    if (!hostDrives())
-        turn();
+    if (!hostDrives(owner))
+        turn(owner);
 }
 
-void RunLoop::turn()
+void RunLoop::turn(const void* owner)
 {
     KitLock hold;
     std::vector<Entry*> held;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (pumping)
+        if (std::find(turning.begin(), turning.end(), owner) != turning.end())
             return;
-        pumping = true;
+        turning.push_back(owner);
         for (Entry* e : entries)
-            if (e->source)
+            if (e->source && e->owner == owner)
             {
                 ++e->pins;
                 held.push_back(e);
@@ -398,7 +417,7 @@ void RunLoop::turn()
         const uint64_t t = now();
         for (Entry* e : entries)
         {
-            if (!e->timer || t < e->due)
+            if (!e->timer || e->owner != owner || t < e->due)
                 continue;
             e->due += e->period;
             if (e->due <= t)
@@ -412,7 +431,7 @@ void RunLoop::turn()
     std::lock_guard<std::mutex> lock(mutex);
     for (Entry* e : held)
         --e->pins;
-    pumping = false;
+    turning.erase(std::find(turning.begin(), turning.end(), owner));
     collect();
 }
 

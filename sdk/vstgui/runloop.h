@@ -1,16 +1,20 @@
 // The kit's run loop: the kit's timers and the window system's events run on it.
 //
-// Three drivers can turn it:
+// Each editor is driven by the host thread that drives it. Every timer and event
+// source is registered for an owner (the editor it works for, as its
+// VSTGUIEditorInterface; null for the kit's own use and tests), and a turn of the
+// loop is a turn for one owner: it reads that owner's events and fires that owner's
+// timers only, never another editor's. Three drivers turn an owner:
 // - a host's run loop (VST 3 hosts on Linux offer one): an adapter registers a tick
-//   timer and the kit's event descriptors there, and the host's calls turn() the kit;
-//   while any host loop drives (hostLoopStarted), our own loop stands still;
-// - a VST 2.4 host's effEditIdle calls, which reach pump() through the frame's idle;
+//   timer and the owner's event descriptors there, and the host's calls turn(owner);
+//   while a host's loop drives an owner (hostLoopStarted), pump(owner) stands still;
+// - a VST 2.4 host's effEditIdle calls, which reach pump(owner) through the frame's idle;
 // - a test that calls pump() by hand, with a clock of its own (setClock).
 //
 // Threads. The kit is turned by one thread at a time, whichever it is. A thread holds
 // the kit (KitLock, recursive) while it opens or closes a frame, runs a callback of
 // the loop, pumps or draws; only the thread that holds it touches frames, controls or
-// the X connection, and isMainThread() answers true there. Threads that wait for the
+// the X connections, and isMainThread() answers true there. Threads that wait for the
 // kit get it in the order they asked (a ticket lock): one that lets go and asks again
 // at once queues behind them.
 // A host holds locks of its own while it calls the plug-in, from more than one
@@ -79,10 +83,11 @@ public:
     // Drops the calls of `owner` still waiting on any thread: it is going away.
     void forgetOutsideCalls(const void* owner);
 
-    // Any thread but the audio thread; no kit taken.
-    bool addTimer(ITimerCallback* timer, uint32_t periodMs);
+    // Any thread but the audio thread; no kit taken. `owner` is the editor the callback
+    // works for: only a turn for that owner calls it.
+    bool addTimer(ITimerCallback* timer, uint32_t periodMs, const void* owner = nullptr);
     bool removeTimer(ITimerCallback* timer);
-    bool addEventHandler(IEventCallback* handler, int fd);
+    bool addEventHandler(IEventCallback* handler, int fd, const void* owner = nullptr);
     bool removeEventHandler(IEventCallback* handler);
     // Takes the callback off the loop without waiting for a call of it that runs on
     // another thread; awaitCalls then waits for that call.
@@ -93,21 +98,22 @@ public:
     // Removals waiting right now for a running call to end.
     int waitingRemovals() const;
 
-    // A host's loop drives the kit from now on (counted: several views may each have
-    // their host's loop), or no longer; one stop for each start. Any thread; no kit
-    // taken.
-    void hostLoopStarted();
-    void hostLoopStopped();
+    // A host's loop drives `owner` from now on (counted), or no longer; one stop for
+    // each start. Any thread; no kit taken.
+    void hostLoopStarted(const void* owner = nullptr);
+    void hostLoopStopped(const void* owner = nullptr);
+    // Whether a host's loop drives `owner`; without one, whether any host loop drives.
+    bool hostDrives(const void* owner) const;
     bool hostDrives() const { return hostLoops.load() > 0; }
-    // The descriptors of the event sources, for a host's loop to watch.
-    std::vector<int> eventDescriptors() const;
-    // A call of a host's loop: offers every event source a chance to read, then fires
-    // each timer that is due. Any thread but the audio thread; nothing nested inside
-    // a turn or a pump.
-    void turn();
+    // The descriptors of the owner's event sources, for a host's loop to watch.
+    std::vector<int> eventDescriptors(const void* owner = nullptr) const;
+    // A call of a host's loop for `owner`: offers each of the owner's event sources a
+    // chance to read, then fires each of its timers that is due. Any thread but the
+    // audio thread; a turn for an owner inside a turn for the same owner does nothing.
+    void turn(const void* owner = nullptr);
 
-    // Our own loop: the same turn, while no host's loop drives.
-    void pump();
+    // Our own loop: the same turn, while no host's loop drives the owner.
+    void pump(const void* owner = nullptr);
 
     // Milliseconds; null restores the steady clock.
     void setClock(Clock clock);
@@ -142,7 +148,8 @@ private:
     mutable std::mutex mutex;
     std::condition_variable callsEnded;
     int waiting = 0; // removals waiting for a running call
-    bool pumping = false;
+    std::vector<const void*> turning; // owners a turn runs for
+    std::vector<const void*> driven;  // one per host loop started, by owner
     std::atomic<int> hostLoops{0};
     std::atomic<Clock> clock{nullptr};
     std::vector<Entry*> entries; // registered

@@ -20,21 +20,33 @@ namespace {
 
 // X errors. Xlib sends every error of every connection in the process to one
 // handler, and its default handler ends the process, so a host without a handler of
-// its own would die of the errors that our window meets when the host destroys its
-// window under us. While our connection is open our handler is installed: errors on
-// our connection are counted and go no further, every other connection's errors go
-// to the handler that was installed before ours (the host's, or Xlib's default).
-// Handlers that chain to the one they replaced can form a ring (a host's handler
-// that chains to ours, remembered by us when the editor opens again): a handler of
-// ours reached again from inside the chain it started ends the chain there.
-std::atomic<Display*> gOwnDisplay{nullptr};
+// its own would die of the errors that our windows meet when the host destroys its
+// window under us. While any connection of ours is open our handler is installed:
+// errors on our connections are counted and go no further, every other connection's
+// errors go to the handler that was installed before ours (the host's, or Xlib's
+// default). Handlers that chain to the one they replaced can form a ring (a host's
+// handler that chains to ours, remembered by us when an editor opens again): a
+// handler of ours reached again from inside the chain it started ends the chain there.
+// Each editor's window has a connection of its own; they open and close with the kit
+// held, while the handler may run on any thread, so it reads the list lock-free.
+constexpr int kMaxDisplays = 256;
+std::atomic<Display*> gOwnDisplays[kMaxDisplays] = {};
+int gOpenDisplays = 0; // with the kit held
 std::atomic<unsigned long> gOwnErrors{0};
 std::atomic<XErrorHandler> gPreviousHandler{nullptr};
 thread_local bool tChaining = false;
 
+bool isOwnDisplay(Display* display)
+{
+    for (const auto& own : gOwnDisplays)
+        if (own.load() == display)
+            return true;
+    return false;
+}
+
 int handleError(Display* display, XErrorEvent* error)
 {
-    if (display == gOwnDisplay.load())
+    if (isOwnDisplay(display))
     {
         gOwnErrors.fetch_add(1);
         return 0;
@@ -48,22 +60,44 @@ int handleError(Display* display, XErrorEvent* error)
     return result;
 }
 
-void installErrorHandler(Display* display)
+// False when every place is taken: the window is refused rather than left to the
+// host's handler.
+bool installErrorHandler(Display* display)
 {
-    const XErrorHandler previous = XSetErrorHandler(handleError);
-    gPreviousHandler.store(previous == handleError ? nullptr : previous);
-    gOwnDisplay.store(display);
+    for (auto& own : gOwnDisplays)
+    {
+        Display* empty = nullptr;
+        if (own.compare_exchange_strong(empty, display))
+        {
+            if (gOpenDisplays++ == 0)
+            {
+                const XErrorHandler previous = XSetErrorHandler(handleError);
+                gPreviousHandler.store(previous == handleError ? nullptr : previous);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
-void uninstallErrorHandler()
+void uninstallErrorHandler(Display* display)
 {
-    // A handler that was installed after ours stays; ours goes either way, since the
-    // library may be unloaded next.
-    const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load());
-    if (current != handleError)
-        XSetErrorHandler(current);
-    gPreviousHandler.store(nullptr);
-    gOwnDisplay.store(nullptr);
+    for (auto& own : gOwnDisplays)
+    {
+        Display* mine = display;
+        if (own.compare_exchange_strong(mine, nullptr))
+        {
+            if (--gOpenDisplays > 0)
+                return;
+            // A handler that was installed after ours stays; ours goes either way,
+            // since the library may be unloaded next.
+            const XErrorHandler current = XSetErrorHandler(gPreviousHandler.load());
+            if (current != handleError)
+                XSetErrorHandler(current);
+            gPreviousHandler.store(nullptr);
+            return;
+        }
+    }
 }
 
 // Tells whether the requests made during its life on our connection failed.
@@ -137,40 +171,38 @@ int32_t buttonBit(unsigned int button)
 
 } // namespace
 
-// One X connection for all frames of the process, read on the kit's run loop:
-// when its descriptor is readable, and on a short timer, since Xlib may already hold
-// events that the descriptor no longer shows.
+// Each window's own X connection, read only in a turn of the loop for the editor the
+// window belongs to: when its descriptor is readable, and on a short timer, since Xlib
+// may already hold events that the descriptor no longer shows. Another editor's turn
+// never reads it, so the events of one editor are handled only on a thread that
+// drives that editor.
 struct X11Window::Connection : IEventCallback, ITimerCallback
 {
-    static Connection* instance;
-
-    static Connection* acquire()
+    static Connection* open(const void* owner)
     {
-        if (instance)
-        {
-            ++instance->users;
-            return instance;
-        }
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return nullptr;
-        installErrorHandler(display);
+        if (!installErrorHandler(display))
+        {
+            XCloseDisplay(display);
+            return nullptr;
+        }
         Connection* connection = new Connection(display);
-        instance = connection;
-        connection->users = 1;
         // Registered only now, complete and in use: a turn of the loop may call them
         // as soon as they are registered.
-        RunLoop::get().addEventHandler(connection, ConnectionNumber(display));
-        RunLoop::get().addTimer(connection, 10);
+        RunLoop::get().addEventHandler(connection, ConnectionNumber(display), owner);
+        RunLoop::get().addTimer(connection, 10, owner);
         return connection;
     }
 
+    // The window goes; the connection closes now, or when the dispatch that the
+    // window went in ends.
     void release()
     {
-        if (--users > 0)
-            return;
+        window = nullptr;
         if (dispatching)
-            return; // closed when the dispatch ends
+            return;
         close();
     }
 
@@ -188,8 +220,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             cairo_device_destroy(device);
         }
         XCloseDisplay(display);
-        uninstallErrorHandler();
-        instance = nullptr;
+        uninstallErrorHandler(display);
         delete this;
     }
 
@@ -201,22 +232,17 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
         if (dispatching || closing)
             return;
         dispatching = true;
-        while (users > 0 && XPending(display) > 0)
+        while (window && XPending(display) > 0)
         {
             XEvent event;
             XNextEvent(display, &event);
-            auto it = std::find_if(windows.begin(), windows.end(), [&event](X11Window* w) {
-                return w->receives(event.xany.window);
-            });
-            if (it != windows.end())
-                (*it)->handleEvent(&event);
+            if (window->receives(event.xany.window))
+                window->handleEvent(&event);
         }
-        const std::vector<X11Window*> current = windows;
-        for (X11Window* w : current)
-            if (std::find(windows.begin(), windows.end(), w) != windows.end())
-                w->frame->paintPending();
+        if (window)
+            window->frame->paintPending();
         dispatching = false;
-        if (users == 0)
+        if (!window)
             close();
     }
 
@@ -224,18 +250,15 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
 
     Display* display;
     cairo_device_t* device = nullptr;
-    std::vector<X11Window*> windows;
-    int users = 0;
+    X11Window* window = nullptr; // null once the window went
     bool dispatching = false;
     bool closing = false;
 };
 
-X11Window::Connection* X11Window::Connection::instance = nullptr;
-
 std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent, int width,
                                              int height)
 {
-    Connection* connection = Connection::acquire();
+    Connection* connection = Connection::open(frame->getEditor());
     if (!connection)
         return nullptr;
     Display* display = connection->display;
@@ -293,7 +316,7 @@ std::unique_ptr<X11Window> X11Window::create(CFrame* frame, unsigned long parent
     result->followParent(host.width, host.height);
     XMapWindow(display, window);
     XFlush(display);
-    connection->windows.push_back(result.get());
+    connection->window = result.get();
     return result;
 }
 
@@ -306,17 +329,12 @@ X11Window::X11Window(Connection* connection, CFrame* frame, unsigned long window
 
 X11Window::~X11Window()
 {
-    auto& list = connection->windows;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
     Display* display = connection->display;
     {
         // The host's window may be gone already.
         ErrorTrap trap(display);
-        // Nothing of ours stays with the host's window, unless another of our frames
-        // lives in it too.
-        if (std::none_of(list.begin(), list.end(),
-                         [this](X11Window* w) { return w->parent == parent; }))
-            XSelectInput(display, parent, NoEventMask);
+        // Nothing of ours stays with the host's window.
+        XSelectInput(display, parent, NoEventMask);
         trap.failed();
     }
     if (surface)

@@ -373,10 +373,12 @@ TEST_F(EditorTest, TimerIdlesTheOpenEditor)
     open();
     editor->mainKnob->setValue(0.2f);
     gNow += 14;
-    RunLoop::get().pump();
+    RunLoop::get().pump(editor->loopOwner());
     EXPECT_EQ(readOut(), "---");
     gNow += 1;
     RunLoop::get().pump();
+    EXPECT_EQ(readOut(), "---") << "a turn for nobody in particular fires no editor's timer";
+    RunLoop::get().pump(editor->loopOwner());
     EXPECT_EQ(readOut(), "684");
     EXPECT_FALSE(editor->mainKnob->isDirty()) << "the frame was idled too";
     const char sameText[] = "timer fired";

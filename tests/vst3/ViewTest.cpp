@@ -539,7 +539,7 @@ TEST_F(View, EditGesturesOfTheEditorInterfaceReachTheHost)
     wrap->terminate();
 }
 
-TEST_F(View, TwoOpenViewsShareTheKitsLoop)
+TEST_F(View, EachHostLoopTurnsOnlyItsOwnViewsEditor)
 {
     TestEditor* otherEditor = nullptr;
     WrapPtr otherWrap = makeWrapWithEditor(&otherEditor);
@@ -550,12 +550,17 @@ TEST_F(View, TwoOpenViewsShareTheKitsLoop)
     a->setFrame(&frameA);
     b->setFrame(&frameB);
 
-    // Each host's loop turns the kit while its view is attached; either one idles both.
+    // Each host's loop turns the kit for its own view's editor while that view is
+    // attached, never for the other: a host hears of an effect only on a thread that
+    // drives it.
     a->attached(nullptr, "X11EmbedWindowID");
     b->attached(nullptr, "X11EmbedWindowID");
     EXPECT_EQ(frameA.timersWithInterval(HostRunLoop::kTickMs), 1u);
     EXPECT_EQ(frameB.timersWithInterval(HostRunLoop::kTickMs), 1u);
     turnLater(frameA);
+    EXPECT_EQ(editor->idles, 1);
+    EXPECT_EQ(otherEditor->idles, 0);
+    turnLater(frameB);
     EXPECT_EQ(editor->idles, 1);
     EXPECT_EQ(otherEditor->idles, 1);
 

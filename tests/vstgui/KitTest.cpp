@@ -752,6 +752,51 @@ TEST_F(TimerTest, HostLoopDrivesTimersAndEventSources)
     EXPECT_EQ(source.events, 4);
 }
 
+// Each editor's timers and event sources run only in a turn for that editor: a host
+// that drives one editor (its effEditIdle, its view's loop) never runs another's.
+TEST_F(TimerTest, ATurnForOneOwnerRunsOnlyThatOwnersCallbacks)
+{
+    int ownerA = 0;
+    int ownerB = 0;
+    CountingSource sourceA, sourceB;
+    TimerTarget targetB;
+    RunLoop::get().addEventHandler(&sourceA, 41, &ownerA);
+    RunLoop::get().addEventHandler(&sourceB, 42, &ownerB);
+    auto* timerA = new CVSTGUITimer(&target, 10, true, &ownerA);
+    auto* timerB = new CVSTGUITimer(&targetB, 10, true, &ownerB);
+    EXPECT_EQ(RunLoop::get().eventDescriptors(&ownerA), std::vector<int>{41});
+    EXPECT_EQ(RunLoop::get().eventDescriptors(&ownerB), std::vector<int>{42});
+    EXPECT_TRUE(RunLoop::get().eventDescriptors().empty());
+
+    gNow = 1010;
+    RunLoop::get().turn(&ownerA);
+    EXPECT_EQ(target.senders.size(), 1u);
+    EXPECT_EQ(sourceA.events, 1);
+    EXPECT_EQ(targetB.senders.size(), 0u);
+    EXPECT_EQ(sourceB.events, 0);
+    RunLoop::get().pump(); // a turn for nobody in particular
+    EXPECT_EQ(targetB.senders.size(), 0u);
+    EXPECT_EQ(sourceB.events, 0);
+
+    // A host's loop that drives A stops our own loop for A only.
+    RunLoop::get().hostLoopStarted(&ownerA);
+    EXPECT_TRUE(RunLoop::get().hostDrives(&ownerA));
+    EXPECT_FALSE(RunLoop::get().hostDrives(&ownerB));
+    gNow = 1020;
+    RunLoop::get().pump(&ownerA);
+    RunLoop::get().pump(&ownerB);
+    EXPECT_EQ(target.senders.size(), 1u);
+    EXPECT_EQ(targetB.senders.size(), 1u);
+    EXPECT_EQ(sourceB.events, 1);
+    RunLoop::get().hostLoopStopped(&ownerA);
+    EXPECT_FALSE(RunLoop::get().hostDrives());
+
+    timerA->forget();
+    timerB->forget();
+    RunLoop::get().removeEventHandler(&sourceA);
+    RunLoop::get().removeEventHandler(&sourceB);
+}
+
 // The VST 2.4 side of the binding.
 struct HostLog
 {

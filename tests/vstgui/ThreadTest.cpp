@@ -57,7 +57,9 @@ TEST(KitThread, AnyThreadDrawsAndTurnsTheLoopWithTheKit)
             heldInside = RunLoop::get().isMainThread();
         }
         heldElsewhere = RunLoop::get().isMainThread();
-        elsewhere = new CVSTGUITimer(&target, 1, true);
+        // The frame's editor owns the timer: the frame's idle turns the loop for it.
+        elsewhere = new CVSTGUITimer(&target, 1, true,
+                                     static_cast<VSTGUIEditorInterface*>(&editor));
         std::this_thread::sleep_for(3ms);
         frame->idle(); // pumps the loop, then draws
     });
@@ -70,7 +72,7 @@ TEST(KitThread, AnyThreadDrawsAndTurnsTheLoopWithTheKit)
     bool pumped = false;
     std::thread worker([&] {
         std::this_thread::sleep_for(3ms);
-        RunLoop::get().pump();
+        RunLoop::get().pump(static_cast<VSTGUIEditorInterface*>(&editor));
         pumped = true;
     });
     std::this_thread::sleep_for(20ms);
