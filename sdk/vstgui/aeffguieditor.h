@@ -9,7 +9,7 @@
 // controls go to the effect and so to the host. Idle and keys take the kit (see
 // RunLoop); an editor's open and close take it too. What the effect tells the host
 // while the kit is held (edits, automation, size requests) reaches the host once the
-// kit is let go, on the same thread and in the same order.
+// kit is let go, on a thread that drives the editor and in the order they were made.
 class AEffGUIEditor : public AEffEditor, public VSTGUI::VSTGUIEditorInterface
 {
 public:

@@ -44,10 +44,10 @@ struct RunLoop::Entry
 };
 
 namespace {
-// The calls out this thread queued while it held the kit, as far as it knows; a
-// thread that sends them does not send again from inside one of them.
-thread_local int queuedOutside = 0;
-thread_local bool sendingOutside = false;
+// The owners of the calls out this thread queued while it held the kit; a thread that
+// sends them does not send again from inside one of them.
+thread_local std::vector<const void*> tQueuedFor;
+thread_local bool tSendingOutside = false;
 } // namespace
 
 RunLoop& RunLoop::get()
@@ -153,52 +153,159 @@ void RunLoop::unlockKit()
 //------------------------------------------------------------------------------------------------
 // Calls out of the plug-in
 
-void RunLoop::callOutside(const void* owner, std::function<void()> call)
+void RunLoop::callOutside(const void* owner, std::function<void()> call,
+                          std::function<void()> done)
 {
-    if (!call)
-        return;
     if (!isMainThread())
     {
-        call();
+        if (call)
+            call();
+        if (done)
+            done();
         return;
     }
-    std::lock_guard<std::mutex> lock(outsideMutex);
-    outside.push_back({std::this_thread::get_id(), owner, std::move(call)});
-    ++queuedOutside;
+    {
+        std::lock_guard<std::mutex> lock(outsideMutex);
+        outside.push_back({std::this_thread::get_id(), owner, false, std::move(call),
+                           std::move(done)});
+    }
+    if (std::find(tQueuedFor.begin(), tQueuedFor.end(), owner) == tQueuedFor.end())
+        tQueuedFor.push_back(owner);
+}
+
+void RunLoop::dropCallsOf(const void* owner, std::vector<std::function<void()>>& done)
+{
+    auto kept = outside.begin();
+    for (auto it = outside.begin(); it != outside.end(); ++it)
+    {
+        if (it->owner == owner)
+        {
+            if (it->done)
+                done.push_back(std::move(it->done));
+        }
+        else
+        {
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    outside.erase(kept, outside.end());
+}
+
+void RunLoop::dropOutsideCalls(const void* owner)
+{
+    std::vector<std::function<void()>> done;
+    {
+        std::lock_guard<std::mutex> lock(outsideMutex);
+        dropCallsOf(owner, done);
+    }
+    for (auto& d : done)
+        d();
 }
 
 void RunLoop::forgetOutsideCalls(const void* owner)
 {
-    std::lock_guard<std::mutex> lock(outsideMutex);
-    outside.erase(std::remove_if(outside.begin(), outside.end(),
-                                 [owner](const OutsideCall& c) { return c.owner == owner; }),
-                  outside.end());
+    std::vector<std::function<void()>> done;
+    {
+        std::unique_lock<std::mutex> lock(outsideMutex);
+        dropCallsOf(owner, done);
+        // A call under way on another thread ends before `owner` goes; one under way on
+        // this thread is the caller's own, which goes on as it must.
+        const std::thread::id self = std::this_thread::get_id();
+        sendersChanged.wait(lock, [&] {
+            return std::none_of(senders.begin(), senders.end(), [&](const Sender& s) {
+                return s.owner == owner && s.thread != self;
+            });
+        });
+    }
+    for (auto& d : done)
+        d();
 }
 
 void RunLoop::sendOutsideCalls()
 {
-    // The calls made from inside one of them (a host that calls back in and lets the
-    // kit go again) are sent by this loop, in order, never nested in a host's call.
-    if (queuedOutside == 0 || sendingOutside)
+    if (tQueuedFor.empty())
         return;
-    sendingOutside = true;
     const std::thread::id self = std::this_thread::get_id();
+    {
+        // From now on they may go, on this thread or on one that sends earlier calls
+        // of the same owner.
+        std::lock_guard<std::mutex> lock(outsideMutex);
+        for (OutsideCall& c : outside)
+            if (c.thread == self)
+                c.ready = true;
+    }
+    // Calls made from inside one of them (a host that calls back in and lets the kit go
+    // again) are sent by the loop below, in order, never nested in a host's call.
+    if (tSendingOutside)
+        return;
+    tSendingOutside = true;
+    while (!tQueuedFor.empty())
+    {
+        const void* owner = tQueuedFor.front();
+        tQueuedFor.erase(tQueuedFor.begin());
+        sendCallsOf(owner);
+    }
+    tSendingOutside = false;
+}
+
+void RunLoop::sendCallsOf(const void* owner)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    bool sending = false;
+    std::function<void()> lastDone; // of the call made last
     for (;;)
     {
-        std::function<void()> next;
+        std::function<void()> call;
+        std::function<void()> done;
+        bool more = false;
         {
             std::lock_guard<std::mutex> lock(outsideMutex);
+            if (!sending)
+            {
+                // One thread at a time sends an owner's calls; that one sends ours too.
+                if (std::any_of(senders.begin(), senders.end(),
+                                [&](const Sender& s) { return s.owner == owner; }))
+                    return;
+                senders.push_back({owner, self});
+                sending = true;
+            }
             auto it = std::find_if(outside.begin(), outside.end(),
-                                   [self](const OutsideCall& c) { return c.thread == self; });
-            if (it == outside.end())
-                break;
-            next = std::move(it->call);
-            outside.erase(it);
+                                   [&](const OutsideCall& c) { return c.owner == owner; });
+            // A call not yet ready belongs to a thread that still holds the kit: that
+            // thread sends it, and the ones after it, once it lets go.
+            if (it != outside.end() && it->ready)
+            {
+                call = std::move(it->call);
+                done = std::move(it->done);
+                outside.erase(it);
+                more = true;
+            }
+            else
+            {
+                senders.erase(std::find_if(senders.begin(), senders.end(), [&](const Sender& s) {
+                    return s.owner == owner && s.thread == self;
+                }));
+            }
         }
-        next();
+        if (!more)
+            sendersChanged.notify_all();
+        // Once the next call is taken (its own `done` keeps what it needs), or once this
+        // thread no longer sends: it may release the owner, whose removal then finds no
+        // sender of it.
+        if (lastDone)
+        {
+            std::function<void()> d = std::move(lastDone);
+            lastDone = nullptr;
+            d();
+        }
+        if (!more)
+            return;
+        if (call)
+            call();
+        lastDone = std::move(done);
     }
-    queuedOutside = 0;
-    sendingOutside = false;
 }
 
 //------------------------------------------------------------------------------------------------

@@ -19,9 +19,12 @@
 // at once queues behind them.
 // A host holds locks of its own while it calls the plug-in, from more than one
 // thread, so the kit is never held across a call out of the plug-in: such calls
-// (edits, automation, resize requests) made while the kit is held wait in a queue of
-// the calling thread (callOutside) and go out on that thread, in order, right after
-// its outermost release of the kit, when the callback that made them has ended.
+// (edits, automation, resize requests) made while the kit is held wait in a queue
+// (callOutside), each with the owner it belongs to (the effect). They go out once the
+// thread that made them has let the kit go (its outermost release, when the callback
+// that made them has ended), in the order they were made, one owner's calls by one
+// thread at a time: the thread that made them, or one that is still sending earlier
+// calls of the same owner and sends these after them.
 // Timers and event sources are added and removed without the kit, on any thread but
 // the audio thread, so an effect whose editor is not open never waits for it. Once a
 // removal returns, the callback is not called again, and a call of it that was
@@ -75,12 +78,16 @@ public:
     // Threads waiting for their turn right now.
     int waitingForKit();
 
-    // A call out of the plug-in. While this thread holds the kit, it waits in this
-    // thread's queue and runs right after the outermost release, after the calls queued
-    // before it; otherwise it runs now. `owner` names what it belongs to, for
-    // forgetOutsideCalls.
-    void callOutside(const void* owner, std::function<void()> call);
-    // Drops the calls of `owner` still waiting on any thread: it is going away.
+    // A call out of the plug-in for `owner`. While this thread holds the kit, it waits
+    // in the queue and runs after this thread's outermost release, after the calls of
+    // `owner` queued before it; otherwise it runs now. `done` runs once the call was
+    // made or dropped, outside every lock of the loop (it may release the owner).
+    void callOutside(const void* owner, std::function<void()> call,
+                     std::function<void()> done = {});
+    // Drops the calls of `owner` still waiting, without waiting for one under way.
+    void dropOutsideCalls(const void* owner);
+    // Drops them, then waits until a call of `owner` under way on another thread has
+    // ended: `owner` is going away, and nothing of it may be called afterwards.
     void forgetOutsideCalls(const void* owner);
 
     // Any thread but the audio thread; no kit taken. `owner` is the editor the callback
@@ -135,6 +142,9 @@ private:
     void collect();
     // After the outermost release: the calls out this thread queued, in order.
     void sendOutsideCalls();
+    // Sends the calls of `owner` that are ready, unless another thread sends them.
+    void sendCallsOf(const void* owner);
+    void dropCallsOf(const void* owner, std::vector<std::function<void()>>& done);
 
     // The kit: a recursive ticket lock. Taken first; `mutex` and `outsideMutex` inside
     // it, never the other way round.
@@ -157,12 +167,21 @@ private:
 
     struct OutsideCall
     {
-        std::thread::id thread;
+        std::thread::id thread; // that made it
         const void* owner;
+        bool ready; // its thread has let the kit go
         std::function<void()> call;
+        std::function<void()> done;
+    };
+    struct Sender
+    {
+        const void* owner;
+        std::thread::id thread;
     };
     std::mutex outsideMutex;
+    std::condition_variable sendersChanged;
     std::vector<OutsideCall> outside; // oldest first
+    std::vector<Sender> senders;      // one thread at most per owner
 };
 
 // Holds the kit while it lives (see RunLoop).
