@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 #include "AudioEffectX.h"
+#include "RealtimeCheck.h"
 #include "vstgui.h"
 
 #include <gtest/gtest.h>
@@ -910,9 +911,19 @@ TEST(AEffGUIEditor, HostCallsMadeWithTheKitHeldGoOutOnceItIsLetGo)
                                      {audioMasterAutomate, 2},
                                      {audioMasterEndEdit, 2},
                                      {audioMasterSizeWindow, 320}}));
+    // Without the kit (a host's automation thread, the audio thread): at once, and
+    // without allocating or locking on the way.
     HostLog::calls.clear();
-    effect.setParameterAutomated(2, 0.5f); // without the kit: at once
+    HostLog::calls.reserve(8);
+    RealtimeCheck::start();
+    effect.setParameterAutomated(2, 0.5f);
+    const RealtimeCheck::Counts counts = RealtimeCheck::stop();
     EXPECT_EQ(HostLog::calls, (Calls{{audioMasterAutomate, 2}}));
+    EXPECT_EQ(counts.allocations, 0);
+    if (RealtimeCheck::countsLocks())
+    {
+        EXPECT_EQ(counts.locks, 0);
+    }
 
     HostLog::calls.clear();
     {
