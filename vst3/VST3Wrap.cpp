@@ -81,6 +81,7 @@ VST3Wrap::VST3Wrap(EffectCreator create)
     AEffect* record = effect->getAeffect();
     // From here on the host callback reaches this adapter.
     record->user = this;
+    effect->setHostCallKeeper(&keeper);
 
     canMono = (record->flags & effFlagsCanMono) != 0;
     programsAreChunks = (record->flags & effFlagsProgramChunks) != 0;
@@ -199,8 +200,17 @@ tresult PLUGIN_API VST3Wrap::queryInterface(const TUID iid, void** obj)
 
 tresult PLUGIN_API VST3Wrap::terminate()
 {
-    // Buses, handler and host context go; the effect and every cache stay.
+    // Buses, handler and host context go; the effect and every cache stay. A call of
+    // the handler under way may be waiting for this very thread: nothing here waits.
+    handlers.set(nullptr);
+    effect->dropHeldHostCalls();
     return SingleComponentEffect::terminate();
+}
+
+tresult PLUGIN_API VST3Wrap::setComponentHandler(IComponentHandler* handler)
+{
+    handlers.set(handler);
+    return SingleComponentEffect::setComponentHandler(handler);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -628,18 +638,30 @@ tresult PLUGIN_API VST3Wrap::setParamNormalized(ParamID id, ParamValue value)
     return kResultOk;
 }
 
+tresult VST3Wrap::beginEdit(ParamID id)
+{
+    HandlerGate::Use handler = handlers.use();
+    return handler ? handler->beginEdit(id) : kResultFalse;
+}
+
 tresult VST3Wrap::performEdit(ParamID id, ParamValue valueNormalized)
 {
     tresult result = kResultFalse;
     bool keep = true;
-    if (componentHandler)
+    if (HandlerGate::Use handler = handlers.use())
     {
-        result = componentHandler->performEdit(id, valueNormalized);
-        keep = result == kResultOk || result == kInvalidArgument || !componentHandler;
+        result = handler->performEdit(id, valueNormalized);
+        keep = result == kResultOk || result == kInvalidArgument || !handlers.isOpen();
     }
     if (keep && id < paramValues.size())
         paramValues[id].store(valueNormalized, std::memory_order_relaxed);
     return result;
+}
+
+tresult VST3Wrap::endEdit(ParamID id)
+{
+    HandlerGate::Use handler = handlers.use();
+    return handler ? handler->endEdit(id) : kResultFalse;
 }
 
 void VST3Wrap::reportChangeProgram(int32 program)
@@ -687,7 +709,8 @@ tresult PLUGIN_API VST3Wrap::getMidiControllerAssignment(int32 /*busIndex*/, int
 
 tresult VST3Wrap::restartComponent(int32 flags)
 {
-    return componentHandler ? componentHandler->restartComponent(flags) : kResultFalse;
+    HandlerGate::Use handler = handlers.use();
+    return handler ? handler->restartComponent(flags) : kResultFalse;
 }
 
 void VST3Wrap::sizeWindow(int32 width, int32 height)

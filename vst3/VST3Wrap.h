@@ -16,9 +16,13 @@
 // No lock guards the adapter's data: values that more than one thread writes
 // are relaxed atomics, written and read whole; everything else is written by
 // one kind of thread only (or by the constructor, before the host has the
-// object).
+// object). The host's component handler is reached through a gate (HandlerGate)
+// that terminate closes, and the adapter keeps a reference on itself while a call
+// of its effect to the host is held back or under way: the host may release the
+// adapter meanwhile.
 #pragma once
 
+#include "HandlerGate.h"
 #include "SingleComponentEffect.h"
 #include "SpscRing.h"
 #include "VST3WrapIds.h"
@@ -83,6 +87,8 @@ public:
 
     //---from IPluginBase: main thread--------
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+    // No call to the host begins afterwards: the component handler is let go once
+    // no call is under way, and the effect's edits still held back are dropped.
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
 
     //---from IEditController: main thread--------
@@ -104,9 +110,13 @@ public:
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
 
     //---from EditController--------
+    // Main thread: the handler that the calls below reach.
+    tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     // The thread on which the effect automates a parameter (its editor's thread);
-    // passes the edit to the host's component handler.
+    // pass the gesture and the edit to the host's component handler.
+    tresult beginEdit(ParamID id) SMTG_OVERRIDE;
     tresult performEdit(ParamID id, ParamValue valueNormalized) SMTG_OVERRIDE;
+    tresult endEdit(ParamID id) SMTG_OVERRIDE;
     // Main thread: a view of this adapter is being destroyed.
     void editorDestroyed(EditorView* editor) SMTG_OVERRIDE;
 
@@ -265,6 +275,17 @@ protected:
     // The view that holds the effect's one editor open; set and cleared by the views,
     // read by sizeWindow, always under the kit's lock (KitLock).
     VST3WrapEditorView* attachedView = nullptr;
+
+    // The effect's calls to the host, held back or under way, keep the adapter alive.
+    struct Keeper : AudioEffect::HostCallKeeper
+    {
+        explicit Keeper(VST3Wrap* wrap) : wrap(wrap) {}
+        void keep() override { wrap->addRef(); }
+        void letGo() override { wrap->release(); }
+        VST3Wrap* wrap;
+    };
+    Keeper keeper{this};
+    HandlerGate handlers;
 
 private:
     // The adapter's other faces: the effect's host callback and the editor view.

@@ -88,10 +88,10 @@ VstIntPtr vst2Callback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntP
         return (ptr && std::strcmp(static_cast<const char*>(ptr), "sizeWindow") == 0) ? 1 : 0;
     case audioMasterBeginEdit:
         // Passed on unchecked: the editor's web-page button sends index 7 too.
-        wrap.EditController::beginEdit(static_cast<ParamID>(index));
+        wrap.beginEdit(static_cast<ParamID>(index));
         return 0;
     case audioMasterEndEdit:
-        wrap.EditController::endEdit(static_cast<ParamID>(index));
+        wrap.endEdit(static_cast<ParamID>(index));
         return 0;
     default:
         return 0;

@@ -1,6 +1,5 @@
 #include "AudioEffect.h"
 
-#include <atomic>
 #include <cstring>
 
 namespace {
@@ -53,7 +52,20 @@ AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
 
 AudioEffect::~AudioEffect()
 {
+    // First: an editor that closes with the effect ends its edits into nobody.
+    endHostCalls();
     delete editor;
+}
+
+void AudioEffect::dropHeldHostCalls()
+{
+    if (HostCallQueue* queue = hostCallQueue.load())
+        queue->drop(this);
+}
+
+void AudioEffect::endHostCalls()
+{
+    hostCallsEnded.store(true);
     if (HostCallQueue* queue = hostCallQueue.load())
         queue->forget(this);
 }
@@ -69,7 +81,7 @@ void AudioEffect::setFlag(VstInt32 flag, bool state)
 VstIntPtr AudioEffect::callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                 float opt)
 {
-    if (!audioMaster)
+    if (!audioMaster || hostCallsEnded.load(std::memory_order_acquire))
         return 0;
     if (!ptr && needsNoAnswer(opcode))
         if (HostCallQueue* queue = hostCallQueue.load(std::memory_order_acquire))

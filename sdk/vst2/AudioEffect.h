@@ -18,6 +18,8 @@
 #include "AEffEditor.h"
 #include "aeffect.h"
 
+#include <atomic>
+
 class AudioEffect
 {
 public:
@@ -93,11 +95,37 @@ public:
         // thread included: it must neither lock nor allocate unless it takes the call.
         virtual bool hold(AudioEffect* effect, audioMasterCallback master, VstInt32 opcode,
                           VstInt32 index, VstIntPtr value, float opt) = 0;
-        // The effect goes: the calls of it still held are dropped.
+        // The calls of the effect still held are dropped; one under way goes on.
+        virtual void drop(AudioEffect* effect) = 0;
+        // The effect goes: the calls of it still held are dropped, and one under way on
+        // another thread has ended when this returns.
         virtual void forget(AudioEffect* effect) = 0;
     };
     // One queue for every effect of the process; null sends every call at once.
     static void setHostCallQueue(HostCallQueue* queue);
+
+    // Whoever owns the effect and counts references on itself (an adapter that a host
+    // may release at any moment) keeps itself, and so the effect, alive while a call
+    // that the effect made to the host is held back or under way: keep() when the call
+    // is held, letGo() once it was made or dropped, possibly on another thread.
+    class HostCallKeeper
+    {
+    public:
+        virtual ~HostCallKeeper() = default;
+        virtual void keep() = 0;
+        virtual void letGo() = 0;
+    };
+    // --- main thread, before any call to the host is held ---
+    void setHostCallKeeper(HostCallKeeper* keeper) { hostCallKeeper = keeper; }
+    HostCallKeeper* getHostCallKeeper() const { return hostCallKeeper; }
+
+    // The calls held back so far are dropped (a host that is closing the plug-in hears
+    // no more of them); later ones go as usual.
+    void dropHeldHostCalls();
+    // No call of the effect reaches the host from now on, and one under way on another
+    // thread has ended when this returns. The destructor calls it before the editor
+    // goes, so an edit cut off by the destruction is dropped.
+    void endHostCalls();
 
     // --- main thread: the constructor sets up the AEffect record ---
     virtual void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
@@ -150,6 +178,9 @@ protected:
     AEffect cEffect;
 
 private:
+    HostCallKeeper* hostCallKeeper = nullptr;
+    std::atomic<bool> hostCallsEnded{false};
+
     // The functions a host finds in the AEffect record; they reach the object through `object`.
     static VstIntPtr dispatchEffectClass(AEffect* e, VstInt32 opcode, VstInt32 index,
                                          VstIntPtr value, void* ptr, float opt);

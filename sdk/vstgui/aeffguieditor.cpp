@@ -7,7 +7,8 @@ namespace {
 
 // The host hears of edits, automation and size requests that the controls make while
 // the kit is held only once the kit is let go (see RunLoop): a host holds locks of
-// its own while it calls the plug-in from other threads.
+// its own while it calls the plug-in from other threads. Each effect's calls go in the
+// order they were made; the effect's keeper keeps it alive until each call was made.
 class KitHostCalls final : public AudioEffect::HostCallQueue
 {
 public:
@@ -18,9 +19,17 @@ public:
         if (!loop.isMainThread())
             return false;
         AEffect* record = effect->getAeffect();
-        loop.callOutside(effect, [=] { master(record, opcode, index, value, nullptr, opt); });
+        AudioEffect::HostCallKeeper* keeper = effect->getHostCallKeeper();
+        if (keeper)
+            keeper->keep();
+        std::function<void()> done;
+        if (keeper)
+            done = [keeper] { keeper->letGo(); };
+        loop.callOutside(
+            effect, [=] { master(record, opcode, index, value, nullptr, opt); }, std::move(done));
         return true;
     }
+    void drop(AudioEffect* effect) override { VSTGUI::RunLoop::get().dropOutsideCalls(effect); }
     void forget(AudioEffect* effect) override { VSTGUI::RunLoop::get().forgetOutsideCalls(effect); }
 };
 

@@ -64,6 +64,8 @@ public:
         // A view released while attached leaves the editor open.
         if (frame)
             frame->forget();
+        if (destroyed)
+            *destroyed = true;
     }
 
     bool open(void* parent) override
@@ -109,6 +111,7 @@ public:
     std::vector<void*> parents;
     ProbeControl* knob = nullptr; // tag 0, while open
     int idles = 0;
+    bool* destroyed = nullptr; // set when the effect, and with it the adapter, goes
 };
 
 // Test effects with three parameters and a TestEditor; the size record of the

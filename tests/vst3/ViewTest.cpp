@@ -726,4 +726,77 @@ TEST(HostLoopBridge, HandlersOutliveTheirRegistrationForHostsWithoutReferences)
     VSTGUI::RunLoop::get().removeEventHandler(&source);
 }
 
+// A host may release the adapter while an edit that its effect's editor made is held
+// back or under way (its handler hands the edit to its main thread, which closes the
+// plug-in meanwhile): the adapter lives until the call was made, then goes.
+TEST(HeldEdits, KeepTheAdapterAliveUntilTheyWereMade)
+{
+    TestEditor* editor = nullptr;
+    TestEffect* effect = nullptr;
+    WrapProbe* wrap = makeWrapWithEditor(&editor, &effect).release();
+    bool destroyed = false;
+    editor->destroyed = &destroyed;
+    struct Releasing : ComponentHandler
+    {
+        tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
+        {
+            ComponentHandler::performEdit(id, value);
+            wrap->terminate();
+            wrap->release(); // the host's last reference
+            aliveAfterRelease = !*destroyed;
+            return kResultOk;
+        }
+        WrapProbe* wrap = nullptr;
+        bool* destroyed = nullptr;
+        bool aliveAfterRelease = false;
+    } handler;
+    handler.wrap = wrap;
+    handler.destroyed = &destroyed;
+    wrap->setComponentHandler(&handler);
+    {
+        VSTGUI::KitLock hold;
+        effect->setParameterAutomated(1, 0.5f);
+        EXPECT_TRUE(handler.calls.empty()) << "held back while the kit is held";
+    }
+    using Call = ComponentHandler::Call;
+    EXPECT_EQ(handler.calls, (std::vector<Call>{{'p', 1, 0.5}}));
+    EXPECT_TRUE(handler.aliveAfterRelease) << "the adapter went inside its own call out";
+    EXPECT_TRUE(destroyed) << "the adapter stayed once the call was made";
+    EXPECT_EQ(handler.refs.load(), 1) << "the adapter kept a reference on the handler";
+}
+
+// Once terminate has returned, no call of the component handler begins: edits held
+// behind one under way are dropped, and the handler is let go only once that call has
+// returned (the host may free it then).
+TEST(HeldEdits, NoneReachesTheHostAfterTerminate)
+{
+    TestEditor* editor = nullptr;
+    TestEffect* effect = nullptr;
+    WrapPtr wrap = makeWrapWithEditor(&editor, &effect);
+    struct Terminating : ComponentHandler
+    {
+        tresult PLUGIN_API beginEdit(ParamID id) override
+        {
+            ComponentHandler::beginEdit(id);
+            wrap->terminate(); // as if the host's main thread did, while this call waits
+            refsAfterTerminate = refs.load();
+            return kResultOk;
+        }
+        WrapProbe* wrap = nullptr;
+        int refsAfterTerminate = 0;
+    } handler;
+    handler.wrap = wrap.get();
+    wrap->setComponentHandler(&handler);
+    {
+        VSTGUI::KitLock hold;
+        editor->beginEdit(1);
+        effect->setParameterAutomated(1, 0.5f);
+        editor->endEdit(1);
+    }
+    using Call = ComponentHandler::Call;
+    EXPECT_EQ(handler.calls, (std::vector<Call>{{'b', 1, 0.0}})) << "a call began after terminate";
+    EXPECT_GE(handler.refsAfterTerminate, 2) << "let go while its call was under way";
+    EXPECT_EQ(handler.refs.load(), 1);
+}
+
 } // namespace
