@@ -74,6 +74,17 @@ CMouseEventResult KnobDrag<KnobBase>::onMouseUp(CPoint&, const CButtonState&)
 }
 
 template <class KnobBase>
+CMouseEventResult KnobDrag<KnobBase>::onMouseCancel()
+{
+    if (editDepth > 0)
+    {
+        editDepth = 1;
+        endEdit();
+    }
+    return kMouseEventHandled;
+}
+
+template <class KnobBase>
 void KnobDrag<KnobBase>::beginEdit()
 {
     if (++editDepth == 1)

@@ -35,6 +35,9 @@ public:
     // last drawn.
     VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where,
                                            const VSTGUI::CButtonState& buttons) override;
+    // A gesture cut off (the editor closed, the window hidden mid-drag) ends the edit
+    // that its press began, once; the value stays where the drag left it.
+    VSTGUI::CMouseEventResult onMouseCancel() override;
     // Only the outermost pair reaches the kit (listener, frame, host).
     void beginEdit() override;
     void endEdit() override;

@@ -56,6 +56,16 @@ CMouseEventResult CKickButton::onMouseUp(CPoint&, const CButtonState&)
     return kMouseEventHandled;
 }
 
+CMouseEventResult CKickButton::onMouseCancel()
+{
+    // Ends the press's edit without the report of 1 that a release on the button makes.
+    value = getMin();
+    if (isDirty())
+        invalid();
+    endEdit();
+    return kMouseEventHandled;
+}
+
 int32_t CKickButton::onKeyDown(VstKeyCode& keyCode)
 {
     if (keyCode.modifier == 0 && keyCode.virt == VKEY_RETURN)

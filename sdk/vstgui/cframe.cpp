@@ -80,7 +80,9 @@ bool CFrame::removeView(CView* view, bool withForget)
         setFocusView(nullptr);
     if (mouseDownView == view)
     {
+        // Its gesture is cut off: the view ends what the press began (an edit).
         mouseDownView = nullptr;
+        view->onMouseCancel();
         view->forget();
     }
     invalidRect(view->getViewSize());

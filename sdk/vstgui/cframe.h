@@ -48,6 +48,7 @@ public:
 
     // Views added later lie above earlier ones. The frame takes over the caller's reference.
     bool addView(CView* view);
+    // A view removed during its gesture is told (onMouseCancel) first.
     bool removeView(CView* view, bool withForget = true);
     bool removeAll(bool withForget = true);
     bool isChild(const CView* view) const;

@@ -126,8 +126,10 @@ private:
 // No keys and no focus changes: the window never takes the X input focus, which stays
 // with the host's window, so the host's own shortcuts keep working after a click on the
 // editor. Keys reach the frame only through the host's forwarding (CFrame::onKeyDown).
+// Leaving the window matters only when a pointer grab moves away from it (see
+// translate).
 constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask |
-                               PointerMotionMask | StructureNotifyMask;
+                               PointerMotionMask | StructureNotifyMask | LeaveWindowMask;
 
 constexpr unsigned long kDoubleClickTime = 400; // ms
 constexpr double kDoubleClickDistance = 4;      // pixels
@@ -479,11 +481,25 @@ void X11Window::translate(void* data)
         if (event.xconfigure.window == parent)
             followParent(event.xconfigure.width, event.xconfigure.height);
         break;
+    // A gesture whose release can no longer reach us ends here: the window or the
+    // host's window was hidden, or the pointer grab went away from our window (the
+    // window became unviewable, or another client grabbed the pointer).
+    case UnmapNotify:
+        frame->onMouseCancel();
+        break;
+    case LeaveNotify:
+        if (event.xcrossing.mode == NotifyGrab || event.xcrossing.mode == NotifyUngrab)
+            frame->onMouseCancel();
+        break;
     case ButtonPress:
     {
         const XButtonEvent& b = event.xbutton;
         CPoint where(b.x, b.y);
         const CButtonState modifiers(modifierBits(b.state));
+        // No button was held before this press: a gesture still open lost its release
+        // somewhere we could not see, and the press starts a gesture of its own.
+        if (heldButtons(b.state) == 0 && frame->getMouseDownView())
+            frame->onMouseCancel();
         if (b.button == Button4 || b.button == Button5)
         {
             const float distance = b.button == Button4 ? 1.f : -1.f;

@@ -278,6 +278,28 @@ TEST_P(KnobDragTest, EachGestureIsOneEdit)
          },
          {b, "value", "value", e},
          -1.f},
+        // The gesture cut off (the editor closed, its window hidden): the edit ends
+        // once, and nothing more of that gesture reaches the knob.
+        {"drag cut off, then its lost moves and release",
+         0.2f,
+         [](KnobRig& r) {
+             r.press(kLButton);
+             r.moveBy(0, -40);
+             EXPECT_EQ(r.frame->onMouseCancel(), kMouseEventHandled);
+             r.moveBy(0, -80);
+             r.release();
+         },
+         {b, "value", e},
+         static_cast<float>(40.0 * kCoef + 0.2f)},
+        {"right-button click cut off",
+         0.2f,
+         [](KnobRig& r) {
+             r.press(kRButton);
+             r.frame->onMouseCancel();
+             r.release();
+         },
+         {},
+         0.2f},
         {"arrow key inside a drag",
          0.2f,
          [](KnobRig& r) {
@@ -307,6 +329,26 @@ TEST_P(KnobDragTest, EachGestureIsOneEdit)
         rig.release();
         EXPECT_EQ(rig.log(), (std::vector<std::string>{b, e}));
     }
+}
+
+// A knob taken out of the frame during its drag (the editor closes) ends its edit
+// before it goes.
+TEST_P(KnobDragTest, RemovedDuringItsDragItEndsItsEdit)
+{
+    const int tag = GetParam() == Kind::Main ? 0 : 1;
+    KnobRig rig(GetParam());
+    rig.setDrawn(0.2f);
+    rig.press(kLButton);
+    rig.moveBy(0, -40);
+    CControl* knob = rig.knob;
+    knob->remember();
+    EXPECT_TRUE(rig.frame->removeView(knob));
+    EXPECT_EQ(rig.log(), (std::vector<std::string>{"begin " + std::to_string(tag), "value",
+                                                   "end " + std::to_string(tag)}));
+    EXPECT_EQ(rig.frame->getMouseDownView(), nullptr);
+    rig.release();
+    EXPECT_EQ(rig.log().size(), 3u);
+    knob->forget();
 }
 
 TEST_P(KnobDragTest, MovesWithoutAPressAreNotTaken)

@@ -368,6 +368,56 @@ TEST_F(EditorTest, TimerPeriodFollowsOpenAndClose)
     EXPECT_EQ(editor->idleTimer->getFireTime(), 15u);
 }
 
+// Closing the editor in the middle of a drag (a host that removes the view, or sends
+// effEditClose, with the button still held) ends the gesture for the host; so does a
+// click on the web button cut off. The effect destroyed mid-drag tells the host nothing.
+TEST_F(EditorTest, AGestureCutOffByClosingEndsItsEdit)
+{
+    using Calls = std::vector<std::pair<VstInt32, VstInt32>>; // opcode, index
+    constexpr VstInt32 begin = audioMasterBeginEdit;
+    constexpr VstInt32 automate = audioMasterAutomate;
+    constexpr VstInt32 end = audioMasterEndEdit;
+    struct Case
+    {
+        const char* what;
+        CPoint press;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"main knob", CPoint(171, 127), {{begin, 0}, {automate, 0}, {end, 0}}},
+        {"drive knob", CPoint(56, 246), {{begin, 1}, {automate, 1}, {end, 1}}},
+        {"web button", CPoint(330, 10), {{begin, 7}, {end, 7}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        open();
+        Host::calls.clear();
+        gOpened.clear();
+        CPoint where = c.press;
+        frame()->onMouseDown(where, CButtonState(kLButton));
+        CPoint moved(where.x, where.y - 20);
+        frame()->onMouseMoved(moved, CButtonState(kLButton));
+        editor->close();
+        Calls calls;
+        for (const HostCall& call : Host::calls)
+            calls.emplace_back(call.opcode, call.index);
+        EXPECT_EQ(calls, c.expected);
+        EXPECT_TRUE(gOpened.empty()) << "a cut-off click opens no page";
+    }
+
+    open();
+    CPoint where(171, 127);
+    frame()->onMouseDown(where, CButtonState(kLButton));
+    CPoint moved(171, 100);
+    frame()->onMouseMoved(moved, CButtonState(kLButton));
+    Host::calls.clear();
+    delete effect; // closes the editor that nobody closed
+    effect = nullptr;
+    editor = nullptr;
+    EXPECT_TRUE(Host::calls.empty()) << "the host heard from an effect it is destroying";
+}
+
 TEST_F(EditorTest, TimerIdlesTheOpenEditor)
 {
     open();

@@ -221,6 +221,54 @@ TEST_F(X11FrameTest, ButtonsModifiersAndDoubleClicks)
                                                     kLButton | kDoubleClick}));
 }
 
+// A host that hides its window in the middle of a drag (unmaps it, without closing
+// the editor) takes the release away from us: the drag's edit ends when the window
+// goes, and after the window comes back the next press goes to the knob under the
+// pointer, not to the one whose gesture was cut off.
+TEST_F(X11FrameTest, AWindowHiddenMidDragEndsTheGesture)
+{
+    frame = new CFrame(CRect(0, 0, 240, 240), reinterpret_cast<void*>(parent), &editor);
+    knob = new FvxCKnob(CRect(0, 0, 120, 120), &listener, 0, nullptr, nullptr, CPoint(0, 0), 0);
+    knob->setValue(0.2f);
+    frame->addView(knob);
+    auto* other = new FvxCKnob(CRect(120, 120, 240, 240), &listener, 2, nullptr, nullptr,
+                               CPoint(0, 0), 0);
+    other->setValue(0.2f);
+    frame->addView(other);
+    pumpUntil([] { return false; }, 150);
+
+    const CPoint first = rootPoint(60, 60);
+    moveTo(first);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return count("begin 0") == 1; }));
+    moveTo(CPoint(first.x, first.y - 20));
+    ASSERT_TRUE(pumpUntil([&] { return count("value") == 1; }));
+
+    XUnmapWindow(display, parent);
+    XSync(display, False);
+    EXPECT_TRUE(pumpUntil([&] { return count("end 0") == 1; })) << "the cut-off drag never ended";
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    pumpUntil([] { return false; }, 100);
+
+    const float kept = knob->getValue();
+    const CPoint second = rootPoint(180, 180);
+    moveTo(second);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return count("begin 2") == 1; })) << "the press went elsewhere";
+    moveTo(CPoint(second.x, second.y - 40));
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return count("end 2") == 1; }));
+    EXPECT_EQ(knob->getValue(), kept) << "the other knob's drag moved the first";
+    EXPECT_GT(other->getValue(), 0.2f);
+    EXPECT_EQ(count("begin 0"), 1u);
+    EXPECT_EQ(count("end 0"), 1u);
+}
+
 TEST_F(X11FrameTest, ClosingTheFrameTakesItsWindowOut)
 {
     openFrameWithKnob(0.5f);
