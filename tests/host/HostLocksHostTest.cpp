@@ -6,6 +6,7 @@
 // instead of letting a deadlock hang the run.
 #define INIT_CLASS_IID // this program defines the interface IDs it uses
 #include "BundleLoader.h"
+#include "HostThreads.h"
 #include "PlugFrame.h"
 #include "X11Parent.h"
 
@@ -17,8 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,52 +34,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Ends the program when `what` has not returned in time: a deadlock would otherwise
-// hang the test run.
-class Watchdog
-{
-public:
-    explicit Watchdog(std::string what, std::chrono::seconds limit = 20s)
-        : what(std::move(what)), thread([this, limit] { watch(limit); })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        changed.notify_all();
-        thread.join();
-    }
-
-private:
-    void watch(std::chrono::seconds limit)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!changed.wait_for(lock, limit, [this] { return done; }))
-        {
-            std::fprintf(stderr, "\nDeadlock: %s did not return within %lld s\n", what.c_str(),
-                         static_cast<long long>(limit.count()));
-            std::fflush(stderr);
-            std::_Exit(3);
-        }
-    }
-
-    std::string what;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    std::thread thread; // last: starts once the rest is there
-};
-
-template <class F>
-void withWatchdog(const std::string& what, F f, std::chrono::seconds limit = 20s)
-{
-    Watchdog watchdog(what, limit);
-    f();
-}
-
 // Rounds of a loop: up to `rounds`, for about `seconds` at most, so that a slower build
 // (the sanitizers) runs fewer of them in the same time.
 class Rounds
@@ -95,144 +48,6 @@ public:
 private:
     int left;
     std::chrono::steady_clock::time_point end;
-};
-
-// Waits until `done`, at most about `ms`.
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// A host's Linux run loop turned by a thread of its own every 2 ms. Its handler list
-// has one mutex, which register and unregister take. `holdListWhileCalling`: the
-// plain way, the mutex held while the handlers are called. Otherwise it calls a copy
-// of the list without the mutex, holding a reference on each handler meanwhile, or,
-// with `withoutReferences`, holding none (the handlers are in its hand all the same).
-class ThreadedRunLoop : public FakePlugFrame
-{
-public:
-    explicit ThreadedRunLoop(bool holdListWhileCalling, bool withoutReferences = false)
-        : holdListWhileCalling(holdListWhileCalling), withoutReferences(withoutReferences)
-    {
-    }
-    ~ThreadedRunLoop() { stop(); }
-
-    void start()
-    {
-        running = true;
-        runner = std::thread([this] {
-            while (running.load())
-            {
-                turn();
-                std::this_thread::sleep_for(2ms);
-            }
-        });
-    }
-    void stop()
-    {
-        running = false;
-        if (runner.joinable())
-            runner.join();
-    }
-
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
-                                            Linux::FileDescriptor fd) override
-    {
-        std::lock_guard<std::mutex> lock(listMutex);
-        handler->addRef();
-        events.push_back({handler, fd});
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
-    {
-        std::lock_guard<std::mutex> lock(listMutex);
-        auto it = std::find_if(events.begin(), events.end(),
-                               [handler](const Event& e) { return e.handler == handler; });
-        if (it == events.end())
-            return kResultFalse;
-        it->handler->release();
-        events.erase(it);
-        return kResultOk;
-    }
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
-                                     Linux::TimerInterval ms) override
-    {
-        std::lock_guard<std::mutex> lock(listMutex);
-        handler->addRef();
-        timers.push_back({handler, ms});
-        return kResultOk;
-    }
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override
-    {
-        std::lock_guard<std::mutex> lock(listMutex);
-        auto it = std::find_if(timers.begin(), timers.end(),
-                               [handler](const Timer& t) { return t.handler == handler; });
-        if (it == timers.end())
-            return kResultFalse;
-        it->handler->release();
-        timers.erase(it);
-        return kResultOk;
-    }
-
-    size_t registered()
-    {
-        std::lock_guard<std::mutex> lock(listMutex);
-        return timers.size() + events.size();
-    }
-
-    std::atomic<int> turns{0};
-
-private:
-    void turn()
-    {
-        std::unique_lock<std::mutex> lock(listMutex);
-        if (holdListWhileCalling)
-        {
-            for (const Event& e : events)
-                e.handler->onFDIsSet(e.fd);
-            for (const Timer& t : timers)
-                t.handler->onTimer();
-            ++turns;
-            return;
-        }
-        std::vector<Event> eventsNow = events;
-        std::vector<Timer> timersNow = timers;
-        if (!withoutReferences)
-        {
-            for (const Event& e : eventsNow)
-                e.handler->addRef();
-            for (const Timer& t : timersNow)
-                t.handler->addRef();
-        }
-        lock.unlock();
-        // The main thread may unregister them meanwhile.
-        std::this_thread::sleep_for(100us);
-        for (const Event& e : eventsNow)
-            e.handler->onFDIsSet(e.fd);
-        for (const Timer& t : timersNow)
-            t.handler->onTimer();
-        if (!withoutReferences)
-        {
-            for (const Event& e : eventsNow)
-                e.handler->release();
-            for (const Timer& t : timersNow)
-                t.handler->release();
-        }
-        ++turns;
-    }
-
-    const bool holdListWhileCalling;
-    const bool withoutReferences;
-    std::mutex listMutex;
-    std::atomic<bool> running{false};
-    std::thread runner;
 };
 
 // A component handler that takes the host's model lock for every edit, or hands each
