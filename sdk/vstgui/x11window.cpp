@@ -203,6 +203,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
     void release()
     {
         window = nullptr;
+        released = true;
         if (dispatching)
             return;
         close();
@@ -244,7 +245,7 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
         if (window)
             window->frame->paintPending();
         dispatching = false;
-        if (!window)
+        if (released)
             close();
     }
 
@@ -252,7 +253,8 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
 
     Display* display;
     cairo_device_t* device = nullptr;
-    X11Window* window = nullptr; // null once the window went
+    X11Window* window = nullptr; // set once the window is made, null once it went
+    bool released = false;
     bool dispatching = false;
     bool closing = false;
 };
