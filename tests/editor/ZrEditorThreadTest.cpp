@@ -3,6 +3,7 @@
 #include "ZrEditorFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace ZrEditorFixture;
@@ -59,6 +60,40 @@ TEST_F(ThreadedEditorTest, ValuesHandedOverWhileClosedAreNotAppliedLater)
     editor->idle(); // closed: nothing happens
     open();
     EXPECT_EQ(editor->mainKnob->getValue(), 0.2f) << "taken from the effect at open";
+}
+
+// On the thread that opened the editor, a value set while another thread holds the kit
+// does not wait for the kit (a host may process audio on that thread): it is handed
+// over and shown at the next idle.
+TEST_F(ThreadedEditorTest, AValueOnTheOpeningThreadDoesNotWaitForTheKit)
+{
+    open();
+    editor->idle();
+    // Waits until `done`, for about ten seconds at most; its last answer.
+    auto waitUntil = [](const std::atomic<bool>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return done.load();
+    };
+    std::atomic<bool> held{false};
+    std::atomic<bool> set{false};
+    bool heldLong = false;
+    std::thread other([&] {
+        VSTGUI::KitLock hold;
+        held = true;
+        // Lets go once the value is set, or after a long while: a setParameter that
+        // waits for the kit returns then.
+        heldLong = !waitUntil(set);
+    });
+    waitUntil(held);
+    effect->setParameter(0, 0.8f);
+    set = true;
+    other.join();
+    EXPECT_FALSE(heldLong) << "setParameter waited for the thread that held the kit";
+    EXPECT_EQ(editor->mainKnob->getValue(), 0.5f) << "shown without the kit";
+    editor->idle();
+    EXPECT_EQ(editor->mainKnob->getValue(), 0.8f);
 }
 
 // Both sides at once: the host's threads set values while the main thread idles.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,16 @@ void onAnotherThread(F f)
 {
     std::thread worker(f);
     worker.join();
+}
+
+// Waits until `done` answers true, for about `seconds` at most; its last answer.
+template <class F>
+bool waitUntil(F done, int seconds = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100us);
+    return done();
 }
 
 TEST(KitThread, AnyThreadDrawsAndTurnsTheLoopWithTheKit)
@@ -126,9 +138,10 @@ struct Probe : ITimerCallback, IEventCallback
     std::atomic<int> calls{0};
 };
 
-// A callback runs on the loop's thread while a worker removes it: the removal
-// returns only after the call has ended, and the callback is not called again.
-// The callback holds until the remover is known to wait, then checks.
+// A callback runs on another thread's turn while several threads remove it: each
+// removal returns only after the call has ended, and returns then, although no later
+// call of the loop comes to wake it; the callback is not called again. The removals
+// are woken together, so some look again before the call's end is recorded.
 TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
 {
     struct Holder : ITimerCallback, IEventCallback
@@ -137,25 +150,26 @@ TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
         void onEvent() override { hold(); }
         void hold()
         {
-            ++calls;
             if (removed.load())
                 ++late;
-            if (calls > 1)
+            if (++calls > 1)
                 return;
             entered = true;
-            const auto end = std::chrono::steady_clock::now() + 10s;
-            while (RunLoop::get().waitingRemovals() == 0 && std::chrono::steady_clock::now() < end)
-                std::this_thread::yield();
-            sawWaiting = RunLoop::get().waitingRemovals() > 0;
-            returnedDuringCall = removed.load();
+            waitUntil([this] { return release.load(); });
         }
         std::atomic<bool> entered{false};
+        std::atomic<bool> release{false};
         std::atomic<bool> removed{false};
         std::atomic<int> calls{0};
         std::atomic<int> late{0};
-        bool sawWaiting = false;
-        bool returnedDuringCall = false;
     };
+    // Ends the wait of removals that missed the end of the call they waited for, so that
+    // the test can go on: the end of any other call wakes them.
+    struct Nudge : ITimerCallback
+    {
+        void onTimer() override {}
+    };
+    constexpr int kRemovers = 16;
     for (const bool timer : {true, false})
     {
         SCOPED_TRACE(timer ? "timer" : "event source");
@@ -164,26 +178,148 @@ TEST(KitThread, RemovedCallbacksAreNeverCalledAfterRemovalReturns)
             RunLoop::get().addTimer(&holder, 1);
         else
             RunLoop::get().addEventHandler(&holder, 0);
-        std::thread remover([&] {
-            while (!holder.entered.load())
-                std::this_thread::yield();
-            EXPECT_TRUE(timer ? RunLoop::get().removeTimer(&holder)
-                              : RunLoop::get().removeEventHandler(&holder));
-            holder.removed = true;
+        std::thread turner([&] {
+            const auto end = std::chrono::steady_clock::now() + 10s;
+            while (!holder.entered.load() && std::chrono::steady_clock::now() < end)
+                RunLoop::get().turn();
         });
-        // The pump that makes the holding call returns after it; then nothing
-        // competes with the remover for the kit.
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!holder.entered.load() && std::chrono::steady_clock::now() < end)
-            RunLoop::get().pump();
-        remover.join();
+        const bool entered = waitUntil([&] { return holder.entered.load(); });
+        std::atomic<int> found{0};
+        std::atomic<int> returned{0};
+        std::vector<std::thread> removers;
+        for (int i = 0; i < kRemovers; ++i)
+            removers.emplace_back([&] {
+                found += timer ? RunLoop::get().removeTimer(&holder)
+                               : RunLoop::get().removeEventHandler(&holder);
+                ++returned;
+            });
+        const bool allWaited =
+            waitUntil([] { return RunLoop::get().waitingRemovals() == kRemovers; });
+        const int returnedDuringCall = returned.load();
+        holder.release = true;
+        turner.join();
+        // Nothing of the loop runs from here on until every removal has returned.
+        waitUntil([&] { return returned.load() == kRemovers; });
+        const int stillWaiting = kRemovers - returned.load();
+        holder.removed = true;
+        if (stillWaiting > 0)
+        {
+            Nudge nudge;
+            RunLoop::get().addTimer(&nudge, 1);
+            while (returned.load() < kRemovers)
+            {
+                std::this_thread::sleep_for(2ms);
+                RunLoop::get().pump();
+            }
+            RunLoop::get().removeTimer(&nudge);
+        }
+        for (std::thread& remover : removers)
+            remover.join();
         std::this_thread::sleep_for(3ms);
         RunLoop::get().pump();
-        EXPECT_TRUE(holder.sawWaiting) << "the removal never waited for the running call";
-        EXPECT_FALSE(holder.returnedDuringCall) << "the removal returned while the call ran";
+        EXPECT_TRUE(entered);
+        EXPECT_TRUE(allWaited) << "the removals did not all wait for the running call";
+        EXPECT_EQ(returnedDuringCall, 0) << "a removal returned while the call ran";
+        EXPECT_EQ(stillWaiting, 0)
+            << "removals still waited, long after the call they waited for had ended";
+        EXPECT_EQ(found, 1) << "one removal found the registration";
         EXPECT_EQ(holder.late, 0);
         EXPECT_EQ(holder.calls, 1);
     }
+}
+
+// A turn waits for the kit, which another thread holds, while this thread removes a
+// callback: the removal returns at once, since no call of it runs, and the turn that
+// comes once the kit is let go calls what is still registered, not the removed one.
+TEST(KitThread, ACallbackRemovedWhileATurnWaitsForTheKitIsNotCalled)
+{
+    for (const bool timer : {true, false})
+    {
+        SCOPED_TRACE(timer ? "timer" : "event source");
+        Probe removed, kept;
+        if (timer)
+            RunLoop::get().addTimer(&removed, 1);
+        else
+            RunLoop::get().addEventHandler(&removed, 0);
+        RunLoop::get().addEventHandler(&kept, 0);
+        std::this_thread::sleep_for(3ms); // the timer is due
+        std::atomic<bool> held{false};
+        std::atomic<bool> letGo{false};
+        bool heldLong = false;
+        std::thread holder([&] {
+            KitLock hold;
+            held = true;
+            // Lets go once the removal has returned, or after a long while: a removal
+            // that waited for the turn returns then.
+            heldLong = !waitUntil([&] { return letGo.load(); });
+        });
+        waitUntil([&] { return held.load(); });
+        std::thread turner([] { RunLoop::get().turn(); });
+        const bool queued = waitUntil([] { return RunLoop::get().waitingForKit() == 1; });
+        const bool found = timer ? RunLoop::get().removeTimer(&removed)
+                                 : RunLoop::get().removeEventHandler(&removed);
+        removed.gone = true;
+        letGo = true;
+        holder.join();
+        turner.join();
+        RunLoop::get().removeEventHandler(&kept);
+        EXPECT_TRUE(queued) << "the turn did not wait for the kit";
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(heldLong) << "the removal waited for the turn that waited for the kit";
+        EXPECT_EQ(removed.calls, 0);
+        EXPECT_EQ(kept.calls, 1) << "the turn that waited ran";
+    }
+}
+
+// Event sources removed in the order that a turn on another thread calls them, while
+// it turns without pause: now and then a removal meets the turn at the very source it
+// is about to call. Once a removal has returned, that source is not called.
+TEST(KitThread, SourcesRemovedAsATurnReachesThemAreNotCalledAfter)
+{
+    struct Source : IEventCallback
+    {
+        void onEvent() override
+        {
+            if (removed.load())
+                ++late;
+            ++calls;
+        }
+        std::atomic<bool> removed{false};
+        std::atomic<int> late{0};
+        std::atomic<int> calls{0};
+    };
+    std::vector<Source> sources(128);
+    std::atomic<bool> stop{false};
+    std::thread turner([&] {
+        while (!stop.load())
+            RunLoop::get().turn();
+    });
+    // Fewer rounds where the build is slower; a sanitizer's build meets the turn more
+    // often in each.
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    for (int round = 0; round < 1000 && std::chrono::steady_clock::now() < end; ++round)
+    {
+        for (Source& source : sources)
+        {
+            source.removed = false;
+            RunLoop::get().addEventHandler(&source, 0);
+        }
+        for (Source& source : sources)
+        {
+            RunLoop::get().removeEventHandler(&source);
+            source.removed = true;
+        }
+    }
+    stop = true;
+    turner.join();
+    int late = 0, calls = 0;
+    for (const Source& source : sources)
+    {
+        late += source.late;
+        calls += source.calls;
+    }
+    EXPECT_EQ(late, 0) << "sources were called after their removal returned";
+    EXPECT_GT(calls, 0) << "the turn never reached a registered source";
 }
 
 // Timers and event sources added, removed and freed on workers while the loop's
@@ -321,6 +457,92 @@ TEST(KitThread, WaitingThreadsTakeTheKitInTurn)
     }
     waiter.join();
     EXPECT_EQ(order, (std::vector<std::string>{"waiter", "holder"}));
+}
+
+// Trying the kit takes it when it is free, and otherwise answers at once, without it:
+// the thread that opened an editor may process audio too, and never waits there.
+TEST(KitThread, TryingTheKitNeverWaits)
+{
+    ASSERT_TRUE(RunLoop::get().tryLockKit());
+    EXPECT_TRUE(RunLoop::get().isMainThread());
+    EXPECT_TRUE(RunLoop::get().tryLockKit()) << "the holder tries again";
+    RunLoop::get().unlockKit();
+    RunLoop::get().unlockKit();
+    EXPECT_FALSE(RunLoop::get().isMainThread());
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> tried{false};
+    bool heldLong = false;
+    std::thread holder([&] {
+        KitLock hold;
+        held = true;
+        // Lets go once this thread has tried, or after a long while: a try that waits
+        // for the kit returns then.
+        heldLong = !waitUntil([&] { return tried.load(); });
+    });
+    waitUntil([&] { return held.load(); });
+    const bool took = RunLoop::get().tryLockKit();
+    tried = true;
+    if (took)
+        RunLoop::get().unlockKit();
+    holder.join();
+    EXPECT_FALSE(heldLong) << "trying waited for the thread that held the kit";
+    EXPECT_FALSE(took) << "taken while another thread held it";
+}
+
+// Six threads take the kit in turn, many times each, and let others run after each
+// hold, so that they queue up in every order: each waiter is woken when its turn comes
+// and nobody waits for ever. One thread at a time holds the kit.
+TEST(KitThread, ThreadsTakingTheKitInTurnNeverStall)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 4000;
+    std::atomic<int> holding{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> finished{0};
+    std::atomic<long> taken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                {
+                    KitLock hold;
+                    if (holding.fetch_add(1) != 0 || !RunLoop::get().isMainThread())
+                        ++overlaps;
+                    holding.fetch_sub(1);
+                    ++taken;
+                }
+                std::this_thread::yield();
+            }
+            ++finished;
+        });
+    // A stall leaves every thread waiting for a turn that nobody hands on, for ever:
+    // the program ends with the message instead.
+    long last = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (finished.load() < kThreads)
+    {
+        std::this_thread::sleep_for(1ms);
+        const long now = taken.load();
+        if (now != last)
+        {
+            last = now;
+            lastProgress = std::chrono::steady_clock::now();
+        }
+        else if (std::chrono::steady_clock::now() - lastProgress > 10s)
+        {
+            ADD_FAILURE() << "the kit stalled after " << now << " holds: every thread "
+                          << "waits for a turn that nobody hands on (waitingForKit() "
+                          << RunLoop::get().waitingForKit() << ")";
+            std::fflush(stdout);
+            std::_Exit(3);
+        }
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps, 0) << "the kit was held by two threads at once";
+    EXPECT_EQ(taken, long{kThreads} * kRounds);
 }
 
 // Timers and event sources come and go without the kit: an effect whose editor is not
