@@ -3,6 +3,8 @@
 #include "HostRunLoop.h"
 #include "VST3Wrap.h"
 
+#include "AtomicRefCount.h"
+
 #include "ccontrol.h"
 #include "cframe.h"
 #include "runloop.h"
@@ -64,6 +66,16 @@ VST3WrapEditorView::~VST3WrapEditorView()
     }
     timer->forget();
     timer = nullptr;
+}
+
+uint32 PLUGIN_API VST3WrapEditorView::addRef()
+{
+    return atomicAddRef(refCount);
+}
+
+uint32 PLUGIN_API VST3WrapEditorView::release()
+{
+    return atomicReleaseRef(this, refCount);
 }
 
 tresult PLUGIN_API VST3WrapEditorView::queryInterface(const TUID iid, void** obj)

@@ -41,7 +41,8 @@ public:
 
     //---from FUnknown: one count and one set of answers on every face--------
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
-    REFCOUNT_METHODS(EditorView)
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
+    uint32 PLUGIN_API release() SMTG_OVERRIDE;
 
     //---from CPluginView: the adapter is not told of attaching and removing--------
     void attachedToParent() SMTG_OVERRIDE {}

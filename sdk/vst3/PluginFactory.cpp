@@ -39,7 +39,7 @@ CPluginFactory::~CPluginFactory()
 
 uint32 PLUGIN_API CPluginFactory::addRef()
 {
-    return FUnknownPrivate::atomicAdd(refCount, 1);
+    return static_cast<uint32>(refCount.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
 uint32 PLUGIN_API CPluginFactory::release()
@@ -50,7 +50,7 @@ uint32 PLUGIN_API CPluginFactory::release()
         // factory in one step, so nobody finds it there any more to add a
         // reference while it is deleted.
         std::lock_guard<std::mutex> lock(gPluginFactoryLock);
-        left = FUnknownPrivate::atomicAdd(refCount, -1);
+        left = refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (left == 0 && gPluginFactory == this)
             gPluginFactory = nullptr;
     }

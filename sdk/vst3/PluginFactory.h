@@ -4,6 +4,7 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace Steinberg {
@@ -59,7 +60,7 @@ protected:
     bool addEntry(const ClassEntry& entry);
     const ClassEntry* entryAt(int32 index) const;
 
-    int32 refCount = 1;
+    std::atomic<int32> refCount{1};
     PFactoryInfo factoryInfo;
     ClassEntry* classes = nullptr;
     int32 classCount = 0;

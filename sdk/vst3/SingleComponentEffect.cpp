@@ -1,5 +1,7 @@
 #include "SingleComponentEffect.h"
 
+#include "AtomicRefCount.h"
+
 #include <cstring>
 
 namespace Steinberg {
@@ -198,6 +200,16 @@ tresult PLUGIN_API SingleComponentEffect::setupProcessing(ProcessSetup& setup)
         return kResultFalse;
     processSetup = setup;
     return kResultOk;
+}
+
+uint32 PLUGIN_API SingleComponentEffect::addRef()
+{
+    return atomicAddRef(refCount);
+}
+
+uint32 PLUGIN_API SingleComponentEffect::release()
+{
+    return atomicReleaseRef(this, refCount);
 }
 
 tresult PLUGIN_API SingleComponentEffect::queryInterface(const TUID iid, void** obj)

@@ -70,7 +70,9 @@ public:
 
     OBJ_METHODS(SingleComponentEffect, EditControllerEx1)
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE;
-    REFCOUNT_METHODS(EditControllerEx1)
+    // Any thread: the host may release on one while a call of ours releases on another.
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE;
+    uint32 PLUGIN_API release() SMTG_OVERRIDE;
 
 protected:
     BusList* getBusList(MediaType type, BusDirection dir);

@@ -945,10 +945,11 @@ private:
     std::deque<Handed*> queue;
 };
 
-class Vst3ClosedDuringAnEdit : public X11ParentTest
+// One VST 3 instance processing, its editor driven by the host's runner thread.
+class Vst3OnARunner : public X11ParentTest
 {
 protected:
-    Vst3ClosedDuringAnEdit() : X11ParentTest(0, 0, 800, 600, X11Parent::kNeedXTest) {}
+    Vst3OnARunner() : X11ParentTest(0, 0, 800, 600, X11Parent::kNeedXTest) {}
     void SetUp() override
     {
         X11ParentTest::SetUp();
@@ -958,13 +959,12 @@ protected:
         ASSERT_TRUE(bundle.enterModule());
     }
 
-    // One instance: a wheel step on its editor, read on the host's runner thread, and
-    // the host closes the plug-in while the edit of `kind` waits for its main thread.
-    void closeWhileWaiting(char kind)
+    // The instance, its edits going to `handler`, its view attached with `loop` as its
+    // plug frame and the loop started; then a wheel step on the main knob, read on the
+    // runner. The caller holds the component and the view.
+    void openAndTurnTheWheel(ComponentHandler& handler, ThreadedRunLoop& loop,
+                             IComponent*& component, IPlugView*& view)
     {
-        HandingHandler handler;
-        ThreadedRunLoop loop(false);
-        IComponent* component = nullptr;
         IAudioProcessor* processor = nullptr;
         IEditController* controller = nullptr;
         ASSERT_TRUE(bundle.createPlugin(&hostApp, component, processor, controller));
@@ -975,27 +975,56 @@ protected:
         ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
         ASSERT_EQ(component->setActive(true), kResultOk);
         ASSERT_EQ(processor->setProcessing(true), kResultOk);
-        IPlugView* view = controller->createView(ViewType::kEditor);
+        view = controller->createView(ViewType::kEditor);
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->setFrame(&loop), kResultTrue);
         ASSERT_EQ(view->attached(x11.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
         loop.start();
         EXPECT_TRUE(editorShown(x11));
-
         moveTo(display, kMainX, kMainY);
         wheelStep(display, true);
+    }
+
+    // The host closes the plug-in on its main thread, all but its last reference.
+    void closeAllButTheLastReference(IComponent* component, IPlugView* view)
+    {
+        EXPECT_EQ(view->removed(), kResultOk);
+        view->setFrame(nullptr);
+        view->release();
+        auto* processor = query<IAudioProcessor>(component);
+        ASSERT_NE(processor, nullptr);
+        processor->setProcessing(false);
+        processor->release();
+        component->setActive(false);
+        EXPECT_EQ(component->terminate(), kResultOk);
+    }
+
+    TestWatchdog watchdog;
+    BundleLoader bundle; // the base's display closes after it
+    HostApplication hostApp{u"Ferrovane Host With A Runner Thread"};
+};
+
+class Vst3ClosedDuringAnEdit : public Vst3OnARunner
+{
+protected:
+    // The host closes the plug-in while the wheel step's edit of `kind` waits for its
+    // main thread.
+    void closeWhileWaiting(char kind)
+    {
+        HandingHandler handler;
+        ThreadedRunLoop loop(false);
+        IComponent* component = nullptr;
+        IPlugView* view = nullptr;
+        openAndTurnTheWheel(handler, loop, component, view);
+        if (HasFatalFailure())
+            return;
         char waiting = 0;
         while ((waiting = handler.oldestWaiting(3000)) != 0 && waiting != kind)
             handler.serveOldest();
         EXPECT_EQ(waiting, kind) << "the wheel step made no such edit";
 
         // The host closes the plug-in and lets its last reference go ...
-        EXPECT_EQ(view->removed(), kResultOk);
-        view->setFrame(nullptr);
-        view->release();
-        processor->setProcessing(false);
-        component->setActive(false);
-        EXPECT_EQ(component->terminate(), kResultOk);
+        closeAllButTheLastReference(component, view);
         handler.terminated = true;
         component->release();
         // ... and only then serves its queue: the edit returns into the plug-in. The
@@ -1009,10 +1038,6 @@ protected:
         EXPECT_EQ(handler.begunAfterTerminate.load(), 0)
             << "edits began after terminate had returned";
     }
-
-    TestWatchdog watchdog;
-    BundleLoader bundle; // the base's display closes after it
-    HostApplication hostApp{u"Ferrovane Host That Serves Edits On Its Main Thread"};
 };
 
 TEST_F(Vst3ClosedDuringAnEdit, TheEditUnderWayReturnsSafelyAndNoOtherFollows)
@@ -1025,6 +1050,93 @@ TEST_F(Vst3ClosedDuringAnEdit, TheEditUnderWayReturnsSafelyAndNoOtherFollows)
         {
             SCOPED_TRACE(std::string("closed while this edit waited: ") + kind);
             closeWhileWaiting(kind);
+            if (HasFatalFailure())
+                return;
+        }
+    }, 30s);
+}
+
+//================================================================================================
+// VST 3: the host's last references and the runner's go at the same time. The adapter
+// keeps a reference on itself while its edit is delivered on the runner; the host
+// closes the plug-in and releases it on its main thread meanwhile, so the two threads
+// release the adapter together. The handler waits on a plain flag rather than a lock,
+// as a host that polls its main thread does: nothing orders the two releases but the
+// count itself, and ThreadSanitizer (label `threaded`) sees any read of it that the
+// count's own step does not cover.
+
+// Holds the first edit on the runner until the main thread lets it return.
+class HoldingHandler : public ComponentHandler
+{
+public:
+    tresult PLUGIN_API beginEdit(ParamID) override { return hold(); }
+    tresult PLUGIN_API performEdit(ParamID, ParamValue) override { return hold(); }
+    tresult PLUGIN_API endEdit(ParamID) override { return hold(); }
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> mayReturn{false};
+    std::atomic<bool> returned{false};
+
+private:
+    tresult hold()
+    {
+        if (entered.exchange(true))
+            return kResultOk;
+        // Relaxed on purpose: the flag orders nothing between the two threads.
+        while (!mayReturn.load(std::memory_order_relaxed))
+            std::this_thread::sleep_for(1ms);
+        returned.store(true, std::memory_order_relaxed);
+        return kResultOk;
+    }
+};
+
+class Vst3ReleasedOnTwoThreads : public Vst3OnARunner
+{
+protected:
+    // `hostFirst`: the host's last release comes while the edit is still under way on
+    // the runner; otherwise the edit returns first and the host's release follows.
+    void releaseDuringAnEdit(bool hostFirst)
+    {
+        HoldingHandler handler;
+        ThreadedRunLoop loop(false);
+        IComponent* component = nullptr;
+        IPlugView* view = nullptr;
+        openAndTurnTheWheel(handler, loop, component, view);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([&] { return handler.entered.load(std::memory_order_relaxed); }))
+            << "the wheel step made no edit";
+
+        // Everything but the last reference goes while the edit waits.
+        closeAllButTheLastReference(component, view);
+        if (hostFirst)
+        {
+            component->release();
+            handler.mayReturn.store(true, std::memory_order_relaxed);
+        }
+        else
+        {
+            handler.mayReturn.store(true, std::memory_order_relaxed);
+            while (!handler.returned.load(std::memory_order_relaxed))
+                std::this_thread::sleep_for(1ms);
+            // The runner lets its reference go right after the edit returns.
+            std::this_thread::sleep_for(20ms);
+            component->release();
+        }
+        const int turns = loop.turns.load();
+        EXPECT_TRUE(waitFor([&] { return loop.turns.load() >= turns + 2; }))
+            << "the host's runner did not come back";
+        loop.stop();
+    }
+};
+
+TEST_F(Vst3ReleasedOnTwoThreads, TheAdapterGoesOnceWhicheverReleaseIsLast)
+{
+    withWatchdog("releasing the plug-in on two threads at once", [&] {
+        for (bool hostFirst : {true, false, true, false})
+        {
+            SCOPED_TRACE(hostFirst ? "the host released first" : "the runner released first");
+            releaseDuringAnEdit(hostFirst);
             if (HasFatalFailure())
                 return;
         }

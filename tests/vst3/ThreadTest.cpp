@@ -2,6 +2,7 @@
 // and asks for value texts at full speed. Run under ThreadSanitizer in CI.
 // Nothing is asserted while both threads run: each notes its first fault, and
 // the checks come once both have stopped.
+#include "CountingThreads.h"
 #include "HostObjects.h"
 
 #include "WrapProbe.h"
@@ -160,6 +161,19 @@ TEST(Threads, ProcessWhileTheHostAndTheEditorChangeParameters)
     wrap->setProcessing(false);
     wrap->terminate();
     EXPECT_EQ(wrap->release(), 0u);
+}
+
+// The SDK's own objects inside the adapter (parameters, buses, units) count through
+// the SDK's atomicAdd: every count that several threads' addRef calls return comes once.
+TEST(Threads, TheSdksObjectsHandOutEachCountOnce)
+{
+    auto* object = new FObject;
+    const std::vector<uint32_t> added = onAllThreads([object] { return object->addRef(); });
+    EXPECT_EQ(wrongCounts(added, 2), 0u) << "addRef handed out counts twice";
+    EXPECT_EQ(object->getRefCount(), 1 + kThreads * kCallsPerThread);
+    for (int i = 0; i < kThreads * kCallsPerThread; ++i)
+        object->release();
+    EXPECT_EQ(object->release(), 0u);
 }
 
 } // namespace
