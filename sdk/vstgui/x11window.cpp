@@ -235,6 +235,27 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
         if (dispatching || closing)
             return;
         dispatching = true;
+        handlePending();
+        // A gesture whose release can no longer reach us ends once the button is up:
+        // the host hid a window above ours (no unmapping of ours or of the host's
+        // window is reported), the pointer grab ended with it, and the release went
+        // elsewhere. A release that the server sent before it answered the query is
+        // queued by now, and is handled as the release it is.
+        if (window && window->hasGestureToWatch() && !buttonHeld())
+        {
+            handlePending();
+            if (window)
+                window->endGestureWithoutRelease();
+        }
+        if (window)
+            window->frame->paintPending();
+        dispatching = false;
+        if (released)
+            close();
+    }
+
+    void handlePending()
+    {
         while (window && XPending(display) > 0)
         {
             XEvent event;
@@ -242,11 +263,17 @@ struct X11Window::Connection : IEventCallback, ITimerCallback
             if (window->receives(event.xany.window))
                 window->handleEvent(&event);
         }
-        if (window)
-            window->frame->paintPending();
-        dispatching = false;
-        if (released)
-            close();
+    }
+
+    // The server's view of the buttons: one round trip, made only during a gesture.
+    bool buttonHeld()
+    {
+        ::Window root = 0, child = 0;
+        int rootX = 0, rootY = 0, x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                      &mask);
+        return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
     }
 
     explicit Connection(Display* display) : display(display) {}
@@ -465,6 +492,21 @@ void X11Window::handleEvent(void* data)
     target->forget();
 }
 
+bool X11Window::hasGestureToWatch() const
+{
+    return frame->getMouseDownView() && gestureButton != 0;
+}
+
+void X11Window::endGestureWithoutRelease()
+{
+    if (!frame->getMouseDownView())
+        return;
+    CFrame* const target = frame;
+    target->remember();
+    target->onMouseCancel();
+    target->forget();
+}
+
 void X11Window::translate(void* data)
 {
     XEvent& event = *static_cast<XEvent*>(data);
@@ -525,7 +567,14 @@ void X11Window::translate(void* data)
             lastPressTime = b.time;
             lastPressPoint = where;
         }
+        const bool during = frame->getMouseDownView() != nullptr;
         frame->onMouseDown(where, CButtonState(state));
+        // Only these buttons show in the server's button state (see
+        // hasGestureToWatch); another button joins the gesture under way.
+        if (b.button <= Button3)
+            gestureButton = b.button;
+        else if (!during)
+            gestureButton = 0;
         break;
     }
     case ButtonRelease:

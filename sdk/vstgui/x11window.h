@@ -38,6 +38,11 @@ public:
     // True for events of this window and of the host's window that it follows.
     bool receives(unsigned long xwindow) const { return xwindow == window || xwindow == parent; }
     void handleEvent(void* event);
+    // A gesture is open whose end the server's button state can tell: made with
+    // the left, middle or right button.
+    bool hasGestureToWatch() const;
+    // The open gesture ends without a release (onMouseCancel), which can no longer come.
+    void endGestureWithoutRelease();
 
 private:
     void translate(void* event);
@@ -64,6 +69,7 @@ private:
     int depth = 0;
     unsigned long lastPressTime = 0;
     unsigned int lastPressButton = 0;
+    unsigned int gestureButton = 0; // the open gesture's button, 0 when it is not 1 to 3
     CPoint lastPressPoint;
 };
 

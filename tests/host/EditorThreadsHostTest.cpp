@@ -17,10 +17,16 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +47,7 @@ using namespace std::chrono_literals;
 // editor sits at its parent's origin.
 constexpr int kMainX = 171, kMainY = 127; // knob at 80..262 x 36..218
 constexpr int kResoX = 282, kResoY = 246; // knob at 252..312 x 216..276
+constexpr int kWebX = 289, kWebY = 33;     // web-page button at 238..340 x 0..66
 
 // Ends the program when the running test, its set-up and tear-down included, has not
 // ended within `limit`: the first member of each fixture, so it goes last.
@@ -204,19 +211,34 @@ void wheelStep(Display* display, bool up)
 
 // Waits until the editor's window in `parent` is on the screen, so that the pointer
 // events sent next reach it.
-bool editorShown(X11Parent& parent)
+bool editorShown(Display* display, Window parent)
 {
     return waitFor(
         [&] {
-            for (Window w : parent.children())
+            XSync(display, False);
+            Window root = 0, up = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            bool shown = false;
+            if (XQueryTree(display, parent, &root, &up, &children, &count))
             {
-                XWindowAttributes a{};
-                if (XGetWindowAttributes(parent.display, w, &a) && a.map_state == IsViewable)
-                    return true;
+                for (unsigned int i = 0; i < count && !shown; ++i)
+                {
+                    XWindowAttributes a{};
+                    shown = XGetWindowAttributes(display, children[i], &a) &&
+                            a.map_state == IsViewable;
+                }
             }
-            return false;
+            if (children)
+                XFree(children);
+            return shown;
         },
         3000);
+}
+
+bool editorShown(X11Parent& parent)
+{
+    return editorShown(parent.display, parent.window);
 }
 
 //================================================================================================
@@ -693,8 +715,57 @@ protected:
             return;
         ASSERT_TRUE(bundle.open());
         ASSERT_TRUE(bundle.enterModule());
+        standInForXdgOpen();
     }
-    void TearDown() override { letGo(); }
+    void TearDown() override
+    {
+        letGo();
+        if (!folder.empty())
+        {
+            ::setenv("PATH", savedPath.c_str(), 1);
+            std::remove(opened.c_str());
+            std::remove((folder + "/xdg-open").c_str());
+            ::rmdir(folder.c_str());
+        }
+    }
+
+    // The web page opens through xdg-open: a stand-in first on the PATH adds a line to
+    // `opened` for each page it is asked to open.
+    void standInForXdgOpen()
+    {
+        char name[] = "/tmp/ferrovane-pages-XXXXXX";
+        ASSERT_NE(::mkdtemp(name), nullptr);
+        folder = name;
+        opened = folder + "/opened";
+        const std::string script = folder + "/xdg-open";
+        {
+            std::ofstream out(script);
+            out << "#!/bin/sh\necho \"$1\" >> '" << opened << "'\n";
+        }
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+        ::setenv("PATH", (folder + ":" + savedPath).c_str(), 1);
+    }
+    size_t pagesOpened() const
+    {
+        std::ifstream in(opened);
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        return lines;
+    }
+
+    // The host's plug-in area inside its top-level window (`parent`), which the host
+    // hides as a whole: hiding it unmaps neither this window nor the editor's.
+    Window innerWindow()
+    {
+        const Window inner = XCreateSimpleWindow(display, parent, 0, 0, 600, 400, 0, 0,
+                                                 BlackPixel(display, DefaultScreen(display)));
+        XMapWindow(display, inner);
+        XSync(display, False);
+        return inner;
+    }
 
     // The host drives the editor until `done`, for at most about `ms`.
     bool driveUntil(const std::function<bool()>& done, int ms = 500)
@@ -764,8 +835,10 @@ protected:
     enum class Cut
     {
         CloseEditor, // removed() or effEditClose
-        UnmapParent, // the host's window unmapped, then the button released
-        Destroy      // the plug-in goes without its editor closed
+        UnmapParent,   // the host's window unmapped, then the button released
+        HideOuterWindow, // the window above the host's window hidden, then released
+        HideOnWebButton, // the same during a press on the web-page button
+        Destroy          // the plug-in goes without its editor closed
     };
     struct Arrangement
     {
@@ -778,8 +851,17 @@ protected:
     {
         host = a.format == Format::Vst3 ? std::unique_ptr<HostedEditor>(new Vst3Editor)
                                         : std::unique_ptr<HostedEditor>(new Vst2Editor);
-        ASSERT_TRUE(host->open(bundle, x11.handle()));
-        ASSERT_TRUE(editorShown(x11));
+        const bool nested = a.cut == Cut::HideOuterWindow || a.cut == Cut::HideOnWebButton;
+        const Window in = nested ? innerWindow() : parent;
+        ASSERT_TRUE(host->open(bundle, reinterpret_cast<void*>(in)));
+        ASSERT_TRUE(editorShown(display, in));
+        if (a.cut == Cut::HideOnWebButton)
+        {
+            webButtonCutOff();
+            letGo();
+            host.reset();
+            return;
+        }
         dragUp(kMainX, kMainY, 0, 4);
         if (HasFatalFailure())
             return;
@@ -797,14 +879,17 @@ protected:
             break;
         }
         case Cut::UnmapParent:
+        case Cut::HideOuterWindow:
         {
+            // Released while hidden; the host goes on driving the editor meanwhile.
             XUnmapWindow(display, parent);
             XSync(display, False);
+            driveUntil([] { return false; }, 30);
             letGo();
-            XMapWindow(display, parent);
-            XSync(display, False);
             EXPECT_TRUE(driveUntil([&] { return mainKnobEnded(host->log.all()); }))
                 << "the main knob's edit did not end; heard: " << describe(host->log.all(), 0, 100);
+            XMapWindow(display, parent);
+            XSync(display, False);
 
             // The next drag belongs to the resonance knob, and the main knob stays.
             const double mainKnob = host->value(0);
@@ -832,6 +917,8 @@ protected:
             EXPECT_EQ(malformed(all), "");
             break;
         }
+        case Cut::HideOnWebButton:
+            break;
         case Cut::Destroy:
         {
             host->log.closing = true;
@@ -846,10 +933,42 @@ protected:
         host.reset();
     }
 
+    // A press on the web-page button cut off by hiding the host's window: its edit
+    // ends and no page opens. An ordinary click then opens the page.
+    void webButtonCutOff()
+    {
+        std::remove(opened.c_str());
+        moveTo(display, kWebX, kWebY);
+        press();
+        ASSERT_TRUE(driveUntil([&] { return host->log.count('b', 7) == 1; }))
+            << "the press on the web-page button began no edit";
+        XUnmapWindow(display, parent);
+        XSync(display, False);
+        driveUntil([] { return false; }, 30);
+        letGo();
+        EXPECT_TRUE(driveUntil([&] { return host->log.count('e', 7) == 1; }))
+            << "the web-page button's edit did not end; heard: "
+            << describe(host->log.all(), 0, 100);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        driveUntil([] { return false; }, 300);
+        EXPECT_EQ(pagesOpened(), 0u) << "the cut-off press opened the page";
+
+        press();
+        ASSERT_TRUE(driveUntil([&] { return host->log.count('b', 7) == 2; }))
+            << "the click on the web-page button began no edit";
+        letGo();
+        EXPECT_TRUE(driveUntil([&] { return host->log.count('e', 7) == 2; }));
+        EXPECT_TRUE(waitFor([&] { return pagesOpened() == 1; }, 3000))
+            << "the ordinary click opened no page";
+        EXPECT_EQ(malformed(host->log.all()), "");
+    }
+
     TestWatchdog watchdog;
     BundleLoader bundle; // the base's display closes after it
     std::unique_ptr<HostedEditor> host;
     bool held = false;
+    std::string folder, opened, savedPath;
 };
 
 TEST_F(GestureCutOff, TheHostEndsTheGestureOrDropsItWithThePlugIn)
@@ -859,6 +978,14 @@ TEST_F(GestureCutOff, TheHostEndsTheGestureOrDropsItWithThePlugIn)
         {"VST 2.4: the editor closed during a drag", Format::Vst2, Cut::CloseEditor},
         {"VST 3: the host's window unmapped during a drag", Format::Vst3, Cut::UnmapParent},
         {"VST 2.4: the host's window unmapped during a drag", Format::Vst2, Cut::UnmapParent},
+        {"VST 3: the window above the host's hidden during a drag", Format::Vst3,
+         Cut::HideOuterWindow},
+        {"VST 2.4: the window above the host's hidden during a drag", Format::Vst2,
+         Cut::HideOuterWindow},
+        {"VST 3: the window above the host's hidden during a press on the web-page button",
+         Format::Vst3, Cut::HideOnWebButton},
+        {"VST 2.4: the window above the host's hidden during a press on the web-page button",
+         Format::Vst2, Cut::HideOnWebButton},
         {"VST 3: terminated and released during a drag, the view never removed", Format::Vst3,
          Cut::Destroy},
         {"VST 2.4: effClose during a drag, the editor never closed", Format::Vst2, Cut::Destroy},

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -33,6 +34,62 @@ protected:
     {
         if (frame)
             frame->forget();
+    }
+
+    // The main knob (tag 0) top left and a second knob (tag 2) bottom right, both at
+    // 0.2, in a frame embedded in `in` (the host's window when 0).
+    FvxCKnob* openTwoKnobs(Window in = 0)
+    {
+        frame = new CFrame(CRect(0, 0, 240, 240), reinterpret_cast<void*>(in ? in : parent),
+                           &editor);
+        knob = new FvxCKnob(CRect(0, 0, 120, 120), &listener, 0, nullptr, nullptr, CPoint(0, 0), 0);
+        knob->setValue(0.2f);
+        frame->addView(knob);
+        auto* other = new FvxCKnob(CRect(120, 120, 240, 240), &listener, 2, nullptr, nullptr,
+                                   CPoint(0, 0), 0);
+        other->setValue(0.2f);
+        frame->addView(other);
+        pumpUntil([] { return false; }, 150);
+        return other;
+    }
+
+    // A window inside the host's top-level window, as a host's plug-in area inside its
+    // plug-in window or tab: hiding the top-level window hides the frame's window
+    // while neither of them is unmapped.
+    Window innerWindow()
+    {
+        const Window inner = XCreateSimpleWindow(display, parent, 0, 0, 300, 300, 0, 0,
+                                                 BlackPixel(display, DefaultScreen(display)));
+        XMapWindow(display, inner);
+        XSync(display, False);
+        return inner;
+    }
+
+    // A press on the main knob and one move up, each handled.
+    void startDragOnMainKnob()
+    {
+        const CPoint first = rootPoint(60, 60);
+        moveTo(first);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XFlush(display);
+        ASSERT_TRUE(pumpUntil([&] { return count("begin 0") == 1; }));
+        moveTo(CPoint(first.x, first.y - 20));
+        ASSERT_TRUE(pumpUntil([&] { return count("value") == 1; }));
+    }
+
+    // A drag up on the second knob (the pointer at (180, 180) of the frame); it must
+    // begin and end its own edit.
+    void dragSecondKnob()
+    {
+        const CPoint second = rootPoint(180, 180);
+        moveTo(second);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XFlush(display);
+        ASSERT_TRUE(pumpUntil([&] { return count("begin 2") == 1; })) << "the press went elsewhere";
+        moveTo(CPoint(second.x, second.y - 40));
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XFlush(display);
+        ASSERT_TRUE(pumpUntil([&] { return count("end 2") == 1; }));
     }
 
     void openFrameWithKnob(float value)
@@ -227,23 +284,10 @@ TEST_F(X11FrameTest, ButtonsModifiersAndDoubleClicks)
 // pointer, not to the one whose gesture was cut off.
 TEST_F(X11FrameTest, AWindowHiddenMidDragEndsTheGesture)
 {
-    frame = new CFrame(CRect(0, 0, 240, 240), reinterpret_cast<void*>(parent), &editor);
-    knob = new FvxCKnob(CRect(0, 0, 120, 120), &listener, 0, nullptr, nullptr, CPoint(0, 0), 0);
-    knob->setValue(0.2f);
-    frame->addView(knob);
-    auto* other = new FvxCKnob(CRect(120, 120, 240, 240), &listener, 2, nullptr, nullptr,
-                               CPoint(0, 0), 0);
-    other->setValue(0.2f);
-    frame->addView(other);
-    pumpUntil([] { return false; }, 150);
-
-    const CPoint first = rootPoint(60, 60);
-    moveTo(first);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XFlush(display);
-    ASSERT_TRUE(pumpUntil([&] { return count("begin 0") == 1; }));
-    moveTo(CPoint(first.x, first.y - 20));
-    ASSERT_TRUE(pumpUntil([&] { return count("value") == 1; }));
+    FvxCKnob* other = openTwoKnobs();
+    startDragOnMainKnob();
+    if (HasFatalFailure())
+        return;
 
     XUnmapWindow(display, parent);
     XSync(display, False);
@@ -254,19 +298,86 @@ TEST_F(X11FrameTest, AWindowHiddenMidDragEndsTheGesture)
     pumpUntil([] { return false; }, 100);
 
     const float kept = knob->getValue();
-    const CPoint second = rootPoint(180, 180);
-    moveTo(second);
-    XTestFakeButtonEvent(display, 1, True, 0);
-    XFlush(display);
-    ASSERT_TRUE(pumpUntil([&] { return count("begin 2") == 1; })) << "the press went elsewhere";
-    moveTo(CPoint(second.x, second.y - 40));
-    XTestFakeButtonEvent(display, 1, False, 0);
-    XFlush(display);
-    ASSERT_TRUE(pumpUntil([&] { return count("end 2") == 1; }));
+    dragSecondKnob();
     EXPECT_EQ(knob->getValue(), kept) << "the other knob's drag moved the first";
     EXPECT_GT(other->getValue(), 0.2f);
     EXPECT_EQ(count("begin 0"), 1u);
     EXPECT_EQ(count("end 0"), 1u);
+}
+
+// The host hides its own window, above the one it gave the frame: neither the frame's
+// window nor its parent is unmapped, and the release goes to no window of ours. The
+// gesture ends once the button is up, and the next press is the next knob's.
+TEST_F(X11FrameTest, AWindowAboveTheParentHiddenMidDragEndsTheGestureOnceTheButtonIsUp)
+{
+    FvxCKnob* other = openTwoKnobs(innerWindow());
+    startDragOnMainKnob();
+    if (HasFatalFailure())
+        return;
+
+    XUnmapWindow(display, parent);
+    XSync(display, False);
+    pumpUntil([] { return false; }, 50);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XSync(display, False);
+    EXPECT_TRUE(pumpUntil([&] { return count("end 0") == 1; }, 500))
+        << "the drag whose release went elsewhere never ended";
+    XMapWindow(display, parent);
+    XSync(display, False);
+    pumpUntil([] { return false; }, 50);
+
+    const float kept = knob->getValue();
+    dragSecondKnob();
+    EXPECT_EQ(knob->getValue(), kept) << "the other knob's drag moved the first";
+    EXPECT_GT(other->getValue(), 0.2f);
+    EXPECT_EQ(count("begin 0"), 1u);
+    EXPECT_EQ(count("end 0"), 1u);
+}
+
+// Clicks made on another thread while the editor is driven without pause: whenever a
+// release comes, even just as the editor asks the server whether a button is still
+// held, it is the button's release and reports the press, never a gesture cut off.
+TEST_F(X11FrameTest, EveryClickThatReachesTheWindowIsAClick)
+{
+    struct Clicks : IControlListener
+    {
+        void valueChanged(CControl* control) override
+        {
+            if (control->getValue() >= 0.5f)
+                ++reported;
+        }
+        int reported = 0;
+    } clicks;
+    frame = new CFrame(CRect(0, 0, 240, 240), reinterpret_cast<void*>(parent), &editor);
+    auto* button = new CKickButton(CRect(0, 0, 240, 240), &clicks, 7, 20, nullptr);
+    frame->addView(button);
+    pumpUntil([] { return false; }, 150);
+    moveTo(rootPoint(100, 100));
+
+    constexpr int kClicks = 200;
+    std::atomic<bool> done{false};
+    std::thread clicker([&] {
+        Display* own = XOpenDisplay(nullptr);
+        for (int i = 0; own && i < kClicks; ++i)
+        {
+            XTestFakeButtonEvent(own, 1, True, 0);
+            XFlush(own);
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 20)));
+            XTestFakeButtonEvent(own, 1, False, 0);
+            XSync(own, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (own)
+            XCloseDisplay(own);
+        done = true;
+    });
+    while (!done.load())
+        frame->idle();
+    clicker.join();
+    pumpUntil([&] { return count("end 7") == kClicks; }, 1000);
+    EXPECT_EQ(clicks.reported, kClicks) << "clicks were taken for gestures cut off";
+    EXPECT_EQ(count("begin 7"), size_t(kClicks));
+    EXPECT_EQ(count("end 7"), size_t(kClicks));
 }
 
 TEST_F(X11FrameTest, ClosingTheFrameTakesItsWindowOut)
