@@ -368,10 +368,12 @@ TEST_F(EditorTest, TimerPeriodFollowsOpenAndClose)
     EXPECT_EQ(editor->idleTimer->getFireTime(), 15u);
 }
 
-// Closing the editor in the middle of a drag (a host that removes the view, or sends
-// effEditClose, with the button still held) ends the gesture for the host; so does a
-// click on the web button cut off. The effect destroyed mid-drag tells the host nothing.
-TEST_F(EditorTest, AGestureCutOffByClosingEndsItsEdit)
+// A gesture cut off in the middle: the editor closed with the button still held (a host
+// that removes the view, or sends effEditClose), or the window system cancelling it with
+// the editor open (a window above the editor hidden, the grab lost). The host hears the
+// end of the edit; a cut-off click on the web button opens no page. The effect
+// destroyed mid-drag tells the host nothing.
+TEST_F(EditorTest, AGestureCutOffEndsItsEditAndOpensNoPage)
 {
     using Calls = std::vector<std::pair<VstInt32, VstInt32>>; // opcode, index
     constexpr VstInt32 begin = audioMasterBeginEdit;
@@ -388,22 +390,32 @@ TEST_F(EditorTest, AGestureCutOffByClosingEndsItsEdit)
         {"drive knob", CPoint(56, 246), {{begin, 1}, {automate, 1}, {end, 1}}},
         {"web button", CPoint(330, 10), {{begin, 7}, {end, 7}}},
     };
-    for (const Case& c : cases)
+    for (bool closing : {true, false})
     {
-        SCOPED_TRACE(c.what);
-        open();
-        Host::calls.clear();
-        gOpened.clear();
-        CPoint where = c.press;
-        frame()->onMouseDown(where, CButtonState(kLButton));
-        CPoint moved(where.x, where.y - 20);
-        frame()->onMouseMoved(moved, CButtonState(kLButton));
-        editor->close();
-        Calls calls;
-        for (const HostCall& call : Host::calls)
-            calls.emplace_back(call.opcode, call.index);
-        EXPECT_EQ(calls, c.expected);
-        EXPECT_TRUE(gOpened.empty()) << "a cut-off click opens no page";
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(closing ? "the editor closed" : "cancelled, the editor open");
+            open();
+            Host::calls.clear();
+            gOpened.clear();
+            CPoint where = c.press;
+            frame()->onMouseDown(where, CButtonState(kLButton));
+            // Up by 20 pixels: still on the web button, whose press stays armed.
+            CPoint moved(where.x, where.y - 20 > 0 ? where.y - 20 : where.y + 20);
+            frame()->onMouseMoved(moved, CButtonState(kLButton));
+            if (closing)
+                editor->close();
+            else
+                frame()->onMouseCancel();
+            Calls calls;
+            for (const HostCall& call : Host::calls)
+                calls.emplace_back(call.opcode, call.index);
+            EXPECT_EQ(calls, c.expected);
+            EXPECT_TRUE(gOpened.empty()) << "a cut-off click opens no page";
+            if (!closing)
+                editor->close();
+        }
     }
 
     open();

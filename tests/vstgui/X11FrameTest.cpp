@@ -334,6 +334,38 @@ TEST_F(X11FrameTest, AWindowAboveTheParentHiddenMidDragEndsTheGestureOnceTheButt
     EXPECT_EQ(count("end 0"), 1u);
 }
 
+// As above, but the window is shown again and the next knob pressed before the editor
+// is driven once more: the press itself, made with no button held, tells that the
+// release of the gesture before it was lost.
+TEST_F(X11FrameTest, APressAfterALostReleaseIsThePressOfTheViewUnderThePointer)
+{
+    FvxCKnob* other = openTwoKnobs(innerWindow());
+    startDragOnMainKnob();
+    if (HasFatalFailure())
+        return;
+    const float kept = knob->getValue();
+
+    XUnmapWindow(display, parent);
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XMapWindow(display, parent);
+    const CPoint second = rootPoint(180, 180);
+    XTestFakeMotionEvent(display, -1, int(second.x), int(second.y), 0);
+    XTestFakeButtonEvent(display, 1, True, 0);
+    XTestFakeMotionEvent(display, -1, int(second.x), int(second.y) - 40, 0);
+    XSync(display, False);
+    EXPECT_TRUE(pumpUntil([&] { return count("begin 2") == 1; })) << "the press went elsewhere";
+    XTestFakeButtonEvent(display, 1, False, 0);
+    XFlush(display);
+    EXPECT_TRUE(pumpUntil([&] { return count("end 2") == 1; }));
+
+    EXPECT_EQ(knob->getValue(), kept) << "the next knob's drag moved the first";
+    EXPECT_GT(other->getValue(), 0.2f);
+    EXPECT_EQ(count("end 0"), 1u);
+    const auto ended = std::find(log.begin(), log.end(), "end 0");
+    const auto begun = std::find(log.begin(), log.end(), "begin 2");
+    EXPECT_LT(ended - log.begin(), begun - log.begin()) << "the first edit ended after the next began";
+}
+
 // Clicks made on another thread while the editor is driven without pause: whenever a
 // release comes, even just as the editor asks the server whether a button is still
 // held, it is the button's release and reports the press, never a gesture cut off.
