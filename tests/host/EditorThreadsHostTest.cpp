@@ -756,17 +756,6 @@ protected:
         return lines;
     }
 
-    // The host's plug-in area inside its top-level window (`parent`), which the host
-    // hides as a whole: hiding it unmaps neither this window nor the editor's.
-    Window innerWindow()
-    {
-        const Window inner = XCreateSimpleWindow(display, parent, 0, 0, 600, 400, 0, 0,
-                                                 BlackPixel(display, DefaultScreen(display)));
-        XMapWindow(display, inner);
-        XSync(display, False);
-        return inner;
-    }
-
     // The host drives the editor until `done`, for at most about `ms`.
     bool driveUntil(const std::function<bool()>& done, int ms = 500)
     {
@@ -852,7 +841,7 @@ protected:
         host = a.format == Format::Vst3 ? std::unique_ptr<HostedEditor>(new Vst3Editor)
                                         : std::unique_ptr<HostedEditor>(new Vst2Editor);
         const bool nested = a.cut == Cut::HideOuterWindow || a.cut == Cut::HideOnWebButton;
-        const Window in = nested ? innerWindow() : parent;
+        const Window in = nested ? x11.makeChild(600, 400) : parent;
         ASSERT_TRUE(host->open(bundle, reinterpret_cast<void*>(in)));
         ASSERT_TRUE(editorShown(display, in));
         if (a.cut == Cut::HideOnWebButton)

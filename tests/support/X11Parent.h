@@ -80,6 +80,18 @@ public:
         while (e.type != MapNotify || e.xmap.window != window);
     }
 
+    // A mapped window inside the parent, at its top left: the host's plug-in area inside
+    // its plug-in window or tab. Hiding the parent hides it and whatever it holds
+    // without unmapping either. It goes with the parent.
+    Window makeChild(unsigned width, unsigned height)
+    {
+        const Window child = XCreateSimpleWindow(display, window, 0, 0, width, height, 0, 0,
+                                                 BlackPixel(display, DefaultScreen(display)));
+        XMapWindow(display, child);
+        XSync(display, False);
+        return child;
+    }
+
     // From here on the parent reads keys of its own, as a host's window does: it
     // selects key events only (whatever else reaches the window is the editor's
     // interest) and has the keyboard focus.

@@ -53,18 +53,6 @@ protected:
         return other;
     }
 
-    // A window inside the host's top-level window, as a host's plug-in area inside its
-    // plug-in window or tab: hiding the top-level window hides the frame's window
-    // while neither of them is unmapped.
-    Window innerWindow()
-    {
-        const Window inner = XCreateSimpleWindow(display, parent, 0, 0, 300, 300, 0, 0,
-                                                 BlackPixel(display, DefaultScreen(display)));
-        XMapWindow(display, inner);
-        XSync(display, False);
-        return inner;
-    }
-
     // A press on the main knob and one move up, each handled.
     void startDragOnMainKnob()
     {
@@ -75,6 +63,18 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return count("begin 0") == 1; }));
         moveTo(CPoint(first.x, first.y - 20));
         ASSERT_TRUE(pumpUntil([&] { return count("value") == 1; }));
+    }
+
+    // After the main knob's cut-off drag: the next drag is the second knob's alone, and
+    // the main knob's one edit has ended once.
+    void expectTheNextDragMovesOnlyTheSecondKnob(FvxCKnob* other)
+    {
+        const float kept = knob->getValue();
+        dragSecondKnob();
+        EXPECT_EQ(knob->getValue(), kept) << "the other knob's drag moved the first";
+        EXPECT_GT(other->getValue(), 0.2f);
+        EXPECT_EQ(count("begin 0"), 1u);
+        EXPECT_EQ(count("end 0"), 1u);
     }
 
     // A drag up on the second knob (the pointer at (180, 180) of the frame); it must
@@ -297,12 +297,7 @@ TEST_F(X11FrameTest, AWindowHiddenMidDragEndsTheGesture)
     XSync(display, False);
     pumpUntil([] { return false; }, 100);
 
-    const float kept = knob->getValue();
-    dragSecondKnob();
-    EXPECT_EQ(knob->getValue(), kept) << "the other knob's drag moved the first";
-    EXPECT_GT(other->getValue(), 0.2f);
-    EXPECT_EQ(count("begin 0"), 1u);
-    EXPECT_EQ(count("end 0"), 1u);
+    expectTheNextDragMovesOnlyTheSecondKnob(other);
 }
 
 // The host hides its own window, above the one it gave the frame: neither the frame's
@@ -310,7 +305,7 @@ TEST_F(X11FrameTest, AWindowHiddenMidDragEndsTheGesture)
 // gesture ends once the button is up, and the next press is the next knob's.
 TEST_F(X11FrameTest, AWindowAboveTheParentHiddenMidDragEndsTheGestureOnceTheButtonIsUp)
 {
-    FvxCKnob* other = openTwoKnobs(innerWindow());
+    FvxCKnob* other = openTwoKnobs(x11.makeChild(300, 300));
     startDragOnMainKnob();
     if (HasFatalFailure())
         return;
@@ -326,12 +321,7 @@ TEST_F(X11FrameTest, AWindowAboveTheParentHiddenMidDragEndsTheGestureOnceTheButt
     XSync(display, False);
     pumpUntil([] { return false; }, 50);
 
-    const float kept = knob->getValue();
-    dragSecondKnob();
-    EXPECT_EQ(knob->getValue(), kept) << "the other knob's drag moved the first";
-    EXPECT_GT(other->getValue(), 0.2f);
-    EXPECT_EQ(count("begin 0"), 1u);
-    EXPECT_EQ(count("end 0"), 1u);
+    expectTheNextDragMovesOnlyTheSecondKnob(other);
 }
 
 // As above, but the window is shown again and the next knob pressed before the editor
@@ -339,7 +329,7 @@ TEST_F(X11FrameTest, AWindowAboveTheParentHiddenMidDragEndsTheGestureOnceTheButt
 // release of the gesture before it was lost.
 TEST_F(X11FrameTest, APressAfterALostReleaseIsThePressOfTheViewUnderThePointer)
 {
-    FvxCKnob* other = openTwoKnobs(innerWindow());
+    FvxCKnob* other = openTwoKnobs(x11.makeChild(300, 300));
     startDragOnMainKnob();
     if (HasFatalFailure())
         return;
